@@ -1,0 +1,30 @@
+// Attack queries and the strictly legal move generators.
+#pragma once
+
+#include "../position/position.h"
+
+// Pieces of the opponent of side (king excluded) that attack s.
+Bitboard attackersOf(Square s, Colour side);
+// 1 when any piece of the opponent of side, king included, attacks s.
+int isAttacked(Square s, Colour side);
+// Pieces of the colour other than c that stand alone between s and a slider
+// of colour c moving along that line.
+Bitboard pinnedAgainst(Square s, Colour c);
+// Common line of two different squares on one rank, file or diagonal.
+int lineKind(Square a, Square b);
+// Whether a slider of this kind moves along a line of this kind.
+inline bool movesAlong(int kind, int line) {
+    int mask = line == LINE_RANK ? 0x0A : line == LINE_FILE ? 0x12 : line == LINE_DIAG ? 0x21 : 0x41;
+    return ((kind | line) & mask) == mask;
+}
+
+// Legal moves of side into moveList[ply]; nonzero when side is in check.
+int listMoves(Bitboard checkers, Colour side, int ply);
+int listEvasions(Bitboard checkers, Bitboard allowed, Colour side, Square king, Move *row, int &count);
+// Captures and queen promotions, or every evasion when in check.
+int listTacticalMoves(Bitboard checkers, Colour side, int ply);
+
+void addKingMoves(Move base, Bitboard captures, Bitboard quiets, Move *row, int &count, Colour side);
+void addPromotions(Square from, Colour side, Bitboard captures, Bitboard quiets, Move *row, int &count);
+void addTargetMoves(Move base, Bitboard captures, Bitboard quiets, Move *row, int &count);
+int capturedKindAt(Square s);

@@ -1,0 +1,186 @@
+// FEN reader. A text that is malformed or describes an impossible position
+// is refused as a whole and the old position stays, so the generators'
+// invariants (one king each, legal castling rights and en-passant square,
+// bounded move lists) always hold.
+#include <cctype>
+#include <cstddef>
+#include <cstring>
+
+#include "../driver/driver.h"
+#include "../movegen/movegen.h"
+#include "position.h"
+
+void pieceFromLetter(int letter, int &kind, Colour &colour) {
+    for (int i = 1; i <= 7; i++) {
+        if (PIECE_LETTERS[i] == letter) {
+            kind = i;
+            colour = WHITE;
+            return;
+        }
+        if (PIECE_LETTERS[i] == letter - 32) {
+            kind = i;
+            colour = BLACK;
+            return;
+        }
+    }
+    kind = NO_PIECE;
+    colour = WHITE;
+}
+
+// Next white-space separated field of text into out (at most size - 1
+// characters; longer fields are cut). Returns the position after it.
+static const char *nextField(const char *text, char *out, int size) {
+    while (*text && isspace((unsigned char)*text)) text++;
+    int n = 0;
+    while (*text && !isspace((unsigned char)*text)) {
+        if (n < size - 1) out[n++] = *text;
+        text++;
+    }
+    out[n] = 0;
+    return text;
+}
+
+// Reads a non-negative decimal number; false when the field is not one.
+static bool readNumber(const char *field, int &value) {
+    if (!isdigit((unsigned char)field[0])) return false;
+    long v = 0;
+    for (const char *p = field; isdigit((unsigned char)*p); p++)
+        if (v < 100000) v = 10 * v + (*p - '0');
+    value = int(v);
+    return true;
+}
+
+struct BoardSetup {
+    Bitboard kindSets[8];
+    Bitboard colourSets[2];
+    int kings[2];
+    int kingCount[2];
+};
+
+static bool readBoard(const char *field, BoardSetup &b) {
+    memset(&b, 0, sizeof b);
+    int rank = 7, file = 0, squares = 0;
+    for (const char *p = field; *p; p++) {
+        char ch = *p;
+        if (ch == '/') {
+            // A rank holds eight squares, or none at all for an empty rank.
+            if ((squares != 0 && squares != 8) || rank == 0) return false;
+            rank--;
+            file = squares = 0;
+        } else if (ch >= '1' && ch <= '8') {
+            file += ch - '0';
+            squares += ch - '0';
+            if (squares > 8) return false;
+        } else {
+            int kind;
+            Colour colour;
+            pieceFromLetter(ch, kind, colour);
+            if (kind == NO_PIECE || kind == EN_PASSANT || squares >= 8) return false;
+            Square s = 8 * rank + file;
+            if (kind == KING) {
+                b.kings[colour] = s;
+                b.kingCount[colour]++;
+            }
+            if (kind == PAWN && (rank == 0 || rank == 7)) return false;
+            b.kindSets[kind] |= squareBit[s];
+            b.colourSets[colour] |= squareBit[s];
+            file++;
+            squares++;
+        }
+    }
+    if ((squares != 0 && squares != 8) || rank != 0) return false;
+    if (b.kingCount[WHITE] != 1 || b.kingCount[BLACK] != 1) return false;
+    for (Colour c = WHITE; c <= BLACK; c++) {
+        Bitboard own = b.colourSets[c];
+        int pawns = bitCount(own & b.kindSets[PAWN]);
+        auto extra = [&](int kind, int usual) {
+            int n = bitCount(own & b.kindSets[kind]);
+            return n > usual ? n - usual : 0;
+        };
+        int promoted = extra(QUEEN, 1) + extra(ROOK, 2) + extra(BISHOP, 2) + extra(KNIGHT, 2);
+        if (bitCount(own) > 16 || pawns > 8 || promoted > 8 - pawns) return false;
+    }
+    return true;
+}
+
+int setPosition(const char *text) {
+    char board[96], side[8], castling[8], enPassant[8], halfMove[16], fullMove[16];
+    text = nextField(text, board, sizeof board);
+    text = nextField(text, side, sizeof side);
+    text = nextField(text, castling, sizeof castling);
+    text = nextField(text, enPassant, sizeof enPassant);
+    text = nextField(text, halfMove, sizeof halfMove);
+    nextField(text, fullMove, sizeof fullMove);
+    if (strlen(board) > 71) return 0;
+
+    BoardSetup b;
+    if (!readBoard(board, b)) return 0;
+    Colour toMove = side[0] == 'b' ? BLACK : WHITE;
+
+    int halfMoves = 0, fullMoves = 1;
+    if (halfMove[0] && !readNumber(halfMove, halfMoves)) return 0;
+    if (fullMove[0] && !readNumber(fullMove, fullMoves)) return 0;
+    // Counts past the fifty-move draw all mean the same; the undo record
+    // keeps 127 at most.
+    if (halfMoves > 100) halfMoves = 100;
+    if (fullMoves < 1) fullMoves = 1;
+
+    Position saved;
+    memcpy(&saved, &pos, offsetof(Position, undoStack));
+
+    memcpy(pos.kindSets, b.kindSets, sizeof pos.kindSets);
+    memcpy(pos.colourSets, b.colourSets, sizeof pos.colourSets);
+    pos.kingSquare[WHITE] = b.kings[WHITE];
+    pos.kingSquare[BLACK] = b.kings[BLACK];
+    pos.boardKey = 0;
+    pos.materialBalance = 0;
+    for (Colour c = WHITE; c <= BLACK; c++)
+        for (int k = 1; k < 8; k++) {
+            Bitboard set = b.kindSets[k] & b.colourSets[c];
+            while (set) {
+                Square s = popLowestBit(set);
+                pos.boardKey ^= pieceKey(k, c, s);
+                pos.materialBalance += c == WHITE ? PIECE_VALUE[k] : -PIECE_VALUE[k];
+            }
+        }
+
+    // The side not to move may not be in check.
+    if (attackersOf(pos.kingSquare[toMove ^ 1], toMove ^ 1) ||
+        (kingAttacks[pos.kingSquare[WHITE]] & squareBit[pos.kingSquare[BLACK]])) {
+        memcpy(&pos, &saved, offsetof(Position, undoStack));
+        return 0;
+    }
+
+    // Rights whose king and rook are not at home are dropped.
+    int flags = 0;
+    auto has = [&](int kind, Colour c, Square s) {
+        return (b.kindSets[kind] & b.colourSets[c] & squareBit[s]) != 0;
+    };
+    for (const char *p = castling; *p; p++) {
+        if (*p == 'K' && has(KING, WHITE, 4) && has(ROOK, WHITE, 7)) flags |= CASTLE_WK;
+        if (*p == 'Q' && has(KING, WHITE, 4) && has(ROOK, WHITE, 0)) flags |= CASTLE_WQ;
+        if (*p == 'k' && has(KING, BLACK, 60) && has(ROOK, BLACK, 63)) flags |= CASTLE_BK;
+        if (*p == 'q' && has(KING, BLACK, 60) && has(ROOK, BLACK, 56)) flags |= CASTLE_BQ;
+    }
+    // An en-passant square counts only where an enemy pawn has just passed it.
+    if (enPassant[0] >= 'a' && enPassant[0] <= 'h' && enPassant[1] >= '1' && enPassant[1] <= '8') {
+        Square e = (enPassant[0] - 'a') + 8 * (enPassant[1] - '1');
+        Bitboard occ = b.colourSets[WHITE] | b.colourSets[BLACK];
+        int forward = toMove == WHITE ? 8 : -8; // from e towards the pawn that moved
+        bool onRank = rankOf(e) == (toMove == WHITE ? 5 : 2);
+        if (onRank && !(occ & squareBit[e]) && !(occ & squareBit[e + forward]) &&
+            has(PAWN, toMove ^ 1, e - forward))
+            flags |= e;
+    }
+    pos.stateFlags = flags;
+    pos.sideToMove = toMove;
+    // Full-move numbers past 512 wrap the ply index, as play does.
+    pos.plyClock = (1024 * halfMoves) | ((2 * (fullMoves - 1) + (toMove == BLACK)) & 0x3FF);
+    int ply = pos.plyClock & 0x3FF;
+    for (int i = 0; i < ply; i++) pos.keyHistory[i] = 0;
+    // No record below the new ply belongs to this game; takeBack relies on it.
+    memset(pos.undoStack, 0, sizeof pos.undoStack);
+    engine.bookActive = 0;
+    assert(positionIsConsistent());
+    return 1;
+}

@@ -1,0 +1,103 @@
+// Making and unmaking moves in place. applyMove changes the sets, the key
+// and the king square by exclusive-or only, so applying the same move again
+// undoes it; the clocks, flags and material come back from the undo record.
+#include "position.h"
+
+static inline void togglePiece(int kind, Colour c, Square s) {
+    pos.kindSets[kind] ^= squareBit[s];
+    pos.colourSets[c] ^= squareBit[s];
+    pos.boardKey ^= pieceKey(kind, c, s);
+}
+
+void applyMove(Colour c, Move m) {
+    Square f = moveFrom(m), t = moveTo(m);
+    int piece = movePiece(m), captured = moveCaptured(m);
+    Bitboard fromTo = squareBit[f] | squareBit[t];
+
+    pos.plyClock += 0x401;
+    pos.colourSets[c] ^= fromTo;
+    pos.kindSets[piece] ^= fromTo;
+    pos.boardKey ^= pieceKey(piece, c, f) ^ pieceKey(piece, c, t);
+    pos.stateFlags &= CASTLE_ALL;
+
+    if (captured) {
+        Square s = t;
+        int kind = captured;
+        if (captured == EN_PASSANT) {
+            s = (t & 7) | (f & 56);
+            kind = PAWN;
+        } else if (captured == ROOK && (pos.stateFlags & CASTLE_ALL)) {
+            pos.stateFlags &= castleMask[t];
+        }
+        togglePiece(kind, c ^ 1, s);
+        pos.plyClock &= 0x3FF;
+        pos.materialBalance += c == WHITE ? PIECE_VALUE[kind] : -PIECE_VALUE[kind];
+    }
+
+    switch (piece) {
+    case PAWN:
+        if (!((f ^ t) & 8)) {
+            pos.stateFlags |= f ^ 24; // the square passed over
+        } else if ((t & 56) == 0 || (t & 56) == 56) {
+            int q = movePromotion(m);
+            pos.kindSets[PAWN] ^= squareBit[t];
+            pos.kindSets[q] ^= squareBit[t];
+            pos.boardKey ^= pieceKey(PAWN, c, t) ^ pieceKey(q, c, t);
+            int gain = PIECE_VALUE[q] - 100;
+            pos.materialBalance += c == WHITE ? gain : -gain;
+        }
+        pos.plyClock &= 0x3FF;
+        break;
+    case KING:
+        pos.kingSquare[c] = pos.kingSquare[c] == f ? t : f;
+        pos.stateFlags &= ~(0x140 << c);
+        if (((f ^ t) & 3) == 2) {
+            Square rf, rt;
+            switch (t) {
+            case 2: rf = 0; rt = 3; break;
+            case 6: rf = 7; rt = 5; break;
+            case 62: rf = 63; rt = 61; break;
+            default: rf = 56; rt = 59; break;
+            }
+            Bitboard rook = squareBit[rf] | squareBit[rt];
+            pos.colourSets[c] ^= rook;
+            pos.kindSets[ROOK] ^= rook;
+            pos.boardKey ^= pieceKey(ROOK, c, rf) ^ pieceKey(ROOK, c, rt);
+        }
+        break;
+    case ROOK:
+        if (pos.stateFlags & CASTLE_ALL) pos.stateFlags &= castleMask[f];
+        break;
+    default:
+        break;
+    }
+}
+
+void makeMove(Colour c, Move m) {
+    int i = pos.plyClock & 0x3FF;
+    pos.undoStack[i] = UndoRecord(uint32_t(pos.plyClock) & 0x1FFFF) |
+                       (UndoRecord(pos.stateFlags) << 17) |
+                       (UndoRecord(pos.materialBalance + 0x4000) << 27) | (UndoRecord(m) << 42);
+    applyMove(c, m);
+    assert(positionIsConsistent());
+}
+
+void unmakeMove(Colour c, Move m) {
+    // The ply index wraps after 1023 plies; the record then sits in the last slot.
+    UndoRecord r = pos.undoStack[((pos.plyClock & 0x3FF) - 1) & 0x3FF];
+    applyMove(c, m);
+    pos.plyClock = int(r & 0x1FFFF);
+    pos.stateFlags = int((r >> 17) & 0x3FF);
+    pos.materialBalance = int((r >> 27) & 0x7FFF) - 0x4000;
+    assert(positionIsConsistent());
+}
+
+void takeBack() {
+    // setPosition clears the undo records, so an empty record means no move
+    // of this game is left to take back.
+    UndoRecord r = pos.undoStack[((pos.plyClock & 0x3FF) - 1) & 0x3FF];
+    Move m = Move(r >> 42);
+    if (m == 0) return;
+    pos.sideToMove ^= 1;
+    unmakeMove(pos.sideToMove, m);
+}

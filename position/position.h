@@ -1,0 +1,255 @@
+// Board representation shared by every part of the engine: squares, sets,
+// piece codes, the move word, the one global Position and the static tables
+// (bit tables, keys, attack tables) that the generators and search read.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+
+typedef int Square;        // 8 * rank + file, a1 = 0, h8 = 63
+typedef uint64_t Bitboard; // bit n set: square n in the set
+typedef int Colour;        // WHITE or BLACK; opponent is c ^ 1
+typedef int32_t Move;      // 22-bit move word, 0 = no move
+typedef uint64_t HashKey;
+typedef uint64_t UndoRecord;
+
+enum { WHITE = 0, BLACK = 1 };
+
+enum {
+    NO_PIECE = 0,
+    PAWN = 1,
+    KNIGHT = 2,
+    KING = 3,
+    EN_PASSANT = 4, // only ever the captured kind of an en-passant capture
+    BISHOP = 5,
+    ROOK = 6,
+    QUEEN = 7
+};
+
+// Line kinds, single bits so that a line kind and a slider kind combine in
+// one small integer for the moves-along test.
+enum { LINE_RANK = 8, LINE_FILE = 16, LINE_DIAG = 32, LINE_ANTIDIAG = 64 };
+
+constexpr int MAX_PLY = 64;
+constexpr int MAX_MOVES = 256;
+constexpr int MAX_GAME_PLY = 1024;
+
+extern const char PIECE_LETTERS[9];
+extern const int PIECE_VALUE[8];
+extern const char START_FEN[];
+
+// Castling rights and the en-passant square share stateFlags.
+constexpr int EP_MASK = 0x3F;
+constexpr int CASTLE_WK = 0x40;
+constexpr int CASTLE_BK = 0x80;
+constexpr int CASTLE_WQ = 0x100;
+constexpr int CASTLE_BQ = 0x200;
+constexpr int CASTLE_ALL = 0x3C0;
+
+// Move word fields.
+constexpr Square moveFrom(Move m) { return m & 63; }
+constexpr Square moveTo(Move m) { return (m >> 6) & 63; }
+constexpr int movePromotion(Move m) { return (m >> 12) & 7; }
+constexpr int movePiece(Move m) { return (m >> 15) & 7; }
+constexpr Colour moveColour(Move m) { return (m >> 18) & 1; }
+constexpr int moveCaptured(Move m) { return (m >> 19) & 7; }
+
+constexpr int fileOf(Square s) { return s & 7; }
+constexpr int rankOf(Square s) { return s >> 3; }
+
+struct Position {
+    Bitboard kindSets[8];   // by piece code, both colours; 0 and 4 stay empty
+    Bitboard colourSets[2]; // by colour
+    HashKey boardKey;       // XOR of the piece-square keys
+    int stateFlags;         // en-passant square (bits 0-5) and castling rights
+    int plyClock;           // ply index (bits 0-9), fifty-move count (10-31)
+    int materialBalance;    // White's material minus Black's, kings 0
+    int kingSquare[2];
+    Colour sideToMove;      // side to move in the game; the search passes its own
+    UndoRecord undoStack[MAX_GAME_PLY];
+    HashKey keyHistory[MAX_GAME_PLY];
+};
+
+extern Position pos;
+
+// Legal move lists, one row per search ply.
+extern Move moveList[MAX_PLY][MAX_MOVES];
+extern int moveCount[MAX_PLY];
+
+// Bit tables and keys.
+extern Bitboard squareBit[64];
+extern int8_t lowBitTable[65536];
+extern uint8_t bitCountTable[65536];
+extern int castleMask[64];
+extern HashKey keyTable[4096];
+
+// Attack tables.
+extern const int KNIGHT_STEPS[8];
+extern const int KING_STEPS[8];
+extern Bitboard knightAttacks[64];
+extern Bitboard kingAttacks[64];
+extern Bitboard diagMask[64];
+extern Bitboard antiDiagMask[64];
+extern Bitboard sliderTable[65536];
+extern Bitboard pawnPush[2][64];
+extern Bitboard pawnAttacks[6 * 64]; // rows: both captures by colour, +9/-9 only, +7/-7 only
+extern Bitboard passedMask[2][64];
+extern Bitboard frontFile[2][64];
+extern Bitboard neighbourMask[2][64];
+extern int pawnRankBonus[2][64];
+
+constexpr int PAWN_DIAG_ROW = 0x80;  // OR into colour * 64 + square
+constexpr int PAWN_ANTI_ROW = 0x100;
+
+// Sections of sliderTable.
+constexpr int SECTION_RANK = 0x0000;
+constexpr int SECTION_FILE = 0x2000;
+constexpr int SECTION_DIAG = 0x4000;
+constexpr int SECTION_ANTIDIAG = 0x6000;
+constexpr int SECTION_XRAY = 0x8000;
+
+// The 32-bit build gathers the slider indexes without 64-bit multiplies.
+#if UINTPTR_MAX == 0xFFFFFFFFu
+constexpr bool WIDE_WORDS = false;
+#else
+constexpr bool WIDE_WORDS = true;
+#endif
+
+inline Bitboard bitOf(Square s) { return Bitboard(1) << s; }
+
+inline int lowestBit(Bitboard b) { return b ? __builtin_ctzll(b) : -1; }
+
+inline int popLowestBit(Bitboard &b) {
+    assert(b);
+    int s = __builtin_ctzll(b);
+    b &= b - 1;
+    return s;
+}
+
+inline int bitCount(Bitboard b) {
+    if (WIDE_WORDS) {
+        b = b - ((b >> 1) & 0x5555555555555555ull);
+        b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
+        b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        return int((b * 0x0101010101010101ull) >> 56);
+    }
+    uint32_t lo = uint32_t(b), hi = uint32_t(b >> 32);
+    lo = lo - ((lo >> 1) & 0x55555555u);
+    hi = hi - ((hi >> 1) & 0x55555555u);
+    lo = (lo & 0x33333333u) + ((lo >> 2) & 0x33333333u);
+    hi = (hi & 0x33333333u) + ((hi >> 2) & 0x33333333u);
+    lo = (lo + (lo >> 4)) & 0x0F0F0F0Fu;
+    hi = (hi + (hi >> 4)) & 0x0F0F0F0Fu;
+    return int(((lo + hi) * 0x01010101u) >> 24);
+}
+
+// Occupancy index of a line through s: a value below 128 that tells apart
+// every subset of the line's inner squares.
+inline int rankIndex(Bitboard occ, Square s) {
+    if (WIDE_WORDS) return int((occ >> (s & 56)) & 0x7E);
+    uint32_t half = (s & 32) ? uint32_t(occ >> 32) : uint32_t(occ);
+    return int((half >> (s & 24)) & 0x7E);
+}
+
+inline int fileIndex(Bitboard occ, Square s) {
+    if (WIDE_WORDS)
+        return int((((occ >> (s & 7)) & 0x0101010101010101ull) * 0x0080402010080400ull) >> 57);
+    uint32_t lo = uint32_t(occ) >> (s & 7), hi = uint32_t(occ >> 32) >> (s & 7);
+    // ranks 2-4 from the low half, ranks 5-7 from the high half, into bits 1-6
+    return int(((lo >> 7) & 0x02) | ((lo >> 14) & 0x04) | ((lo >> 21) & 0x08) |
+               ((hi << 4) & 0x10) | ((hi >> 3) & 0x20) | ((hi >> 10) & 0x40));
+}
+
+inline int diagonalIndex(Bitboard lineOcc) {
+    if (WIDE_WORDS) return int((lineOcc * 0x0202020202020202ull) >> 57);
+    uint32_t x = uint32_t(lineOcc) | uint32_t(lineOcc >> 32);
+    x |= x >> 16;
+    x |= x >> 8;
+    return int(x & 0x7E);
+}
+
+inline Bitboard rankAttacks(Square s, Bitboard occ) {
+    return sliderTable[SECTION_RANK + 128 * s + rankIndex(occ, s)];
+}
+inline Bitboard fileAttacks(Square s, Bitboard occ) {
+    return sliderTable[SECTION_FILE + 128 * s + fileIndex(occ, s)];
+}
+inline Bitboard diagAttacks(Square s, Bitboard occ) {
+    return sliderTable[SECTION_DIAG + 128 * s + diagonalIndex(occ & diagMask[s])];
+}
+inline Bitboard antiDiagAttacks(Square s, Bitboard occ) {
+    return sliderTable[SECTION_ANTIDIAG + 128 * s + diagonalIndex(occ & antiDiagMask[s])];
+}
+inline Bitboard rankXray(Square s, Bitboard occ) {
+    return sliderTable[SECTION_XRAY + SECTION_RANK + 128 * s + rankIndex(occ, s)];
+}
+inline Bitboard fileXray(Square s, Bitboard occ) {
+    return sliderTable[SECTION_XRAY + SECTION_FILE + 128 * s + fileIndex(occ, s)];
+}
+inline Bitboard diagXray(Square s, Bitboard occ) {
+    return sliderTable[SECTION_XRAY + SECTION_DIAG + 128 * s + diagonalIndex(occ & diagMask[s])];
+}
+inline Bitboard antiDiagXray(Square s, Bitboard occ) {
+    return sliderTable[SECTION_XRAY + SECTION_ANTIDIAG + 128 * s +
+                       diagonalIndex(occ & antiDiagMask[s])];
+}
+inline Bitboard rookAttacks(Square s, Bitboard occ) {
+    return rankAttacks(s, occ) | fileAttacks(s, occ);
+}
+inline Bitboard bishopAttacks(Square s, Bitboard occ) {
+    return diagAttacks(s, occ) | antiDiagAttacks(s, occ);
+}
+inline Bitboard queenAttacks(Square s, Bitboard occ) {
+    return rookAttacks(s, occ) | bishopAttacks(s, occ);
+}
+
+// Attacks along one line kind (LINE_RANK ... LINE_ANTIDIAG).
+inline Bitboard lineAttacks(int line, Square s, Bitboard occ) {
+    switch (line) {
+    case LINE_RANK: return rankAttacks(s, occ);
+    case LINE_FILE: return fileAttacks(s, occ);
+    case LINE_DIAG: return diagAttacks(s, occ);
+    default: return antiDiagAttacks(s, occ);
+    }
+}
+
+// Table index of one line kind for an occupancy, the formula both the
+// builder and every lookup use.
+int lineIndex(int line, Bitboard occ, Square s);
+// Walk of a line from s over occ: mode 0/1 free squares, 2 first pieces,
+// 3 second pieces (both directions).
+Bitboard lineRay(int line, Square s, int mode, Bitboard occ);
+
+inline Bitboard occupancy() { return pos.colourSets[0] | pos.colourSets[1]; }
+
+inline HashKey positionKey(Colour c) {
+    return pos.boardKey ^ keyTable[1024 + 2048 * c + pos.stateFlags];
+}
+
+inline HashKey pieceKey(int kind, Colour c, Square s) {
+    return keyTable[s + 64 * kind + 512 * c];
+}
+
+// Start-up and tables.
+uint32_t nextRandom32();
+void initTables();
+void buildStepTable(Bitboard table[64], const int steps[8]);
+void buildDiagonalMasks();
+void buildSliderSection(int line);
+void buildPawnTables(Colour c);
+
+// Make and unmake.
+void applyMove(Colour c, Move m);
+void makeMove(Colour c, Move m);
+void unmakeMove(Colour c, Move m);
+void takeBack();
+
+// FEN and notation.
+int setPosition(const char *fen); // 1 when set, 0 when refused (old position kept)
+void pieceFromLetter(int letter, int &kind, Colour &colour);
+int readMove(char *text, Colour c, Move given);
+void writeMove(Move m);
+void writePrincipalLine();
+
+// Debug cross-check of the Position invariants (sets, kings, key, material).
+bool positionIsConsistent();
