@@ -1,6 +1,10 @@
 # Thin wrapper over CMake: 64-bit, 32-bit and sanitizer builds side by side.
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Warnings are errors in CI.
+ifeq ($(CI),true)
+CMAKE_FLAGS += -DQUORVANE_WERROR=ON
+endif
 
 .PHONY: all run check build build32 asan clean
 
