@@ -6,7 +6,7 @@ const int PIECE_VALUE[8] = {0, 100, 290, 0, 100, 310, 500, 950};
 const char START_FEN[] = "rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 Position pos;
-Move moveList[MAX_PLY][MAX_MOVES];
+MoveList moveList;
 int moveCount[MAX_PLY];
 
 Bitboard squareBit[64];

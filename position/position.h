@@ -73,7 +73,8 @@ struct Position {
 extern Position pos;
 
 // Legal move lists, one row per search ply.
-extern Move moveList[MAX_PLY][MAX_MOVES];
+typedef Move MoveList[MAX_PLY][MAX_MOVES];
+extern MoveList moveList;
 extern int moveCount[MAX_PLY];
 
 // Bit tables and keys.
