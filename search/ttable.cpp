@@ -1,0 +1,58 @@
+// Transposition table: two direct-mapped tables of single 64-bit words.
+// scoreTable holds one bound per position, side and remaining depth;
+// moveTable the best move per position. Every store replaces the entry at
+// its index; keeping depths apart is the job of the key, not of the slot.
+#include <cstring>
+
+#include "search.h"
+
+// Static and zero at load, so start-up never has to touch their 48 MiB.
+uint64_t scoreTable[1u << SCORE_TABLE_BITS];
+uint64_t moveTable[1u << MOVE_TABLE_BITS];
+
+static constexpr uint64_t SCORE_INDEX_MASK = (uint64_t(1) << SCORE_TABLE_BITS) - 1;
+static constexpr uint64_t MOVE_INDEX_MASK = (uint64_t(1) << MOVE_TABLE_BITS) - 1;
+
+// Depth keys exist for remaining depths 0 to 511 only (keyTable 2048-3071).
+// An unbounded iteration depth would read into the Black flag keys and past
+// the end of keyTable, so the depth in the key is clamped to 0..511: every
+// depth from 511 up shares one key, which only costs those (rare) very deep
+// iterations some sharing between their score entries.
+static constexpr int MAX_KEY_DEPTH = 511;
+
+HashKey depthKey(Colour side, int depth) {
+    if (depth < 0) depth = 0;
+    if (depth > MAX_KEY_DEPTH) depth = MAX_KEY_DEPTH;
+    return pos.boardKey ^ keyTable[1024 + pos.stateFlags] ^ keyTable[2048 + 2 * depth + side];
+}
+
+void clearTables() {
+    memset(scoreTable, 0, sizeof scoreTable);
+    memset(moveTable, 0, sizeof moveTable);
+}
+
+bool probeBound(HashKey key, int &score, bool &upper) {
+    uint64_t entry = scoreTable[key & SCORE_INDEX_MASK];
+    // The index is the key's low bits, so agreeing high bits mean the whole key agrees.
+    if ((entry ^ key) >> SCORE_TABLE_BITS) return false;
+    score = int(entry & 0xFFFF) - 32768;
+    upper = (entry & UPPER_BOUND) != 0;
+    return true;
+}
+
+void storeBound(HashKey key, int score, bool upper) {
+    assert(score >= -32768 && score <= 32767);
+    uint64_t biased = uint16_t(score + 32768);
+    scoreTable[key & SCORE_INDEX_MASK] = (key & ~SCORE_INDEX_MASK) | (upper ? UPPER_BOUND : 0) | biased;
+}
+
+Move probeBestMove(HashKey key) {
+    uint64_t entry = moveTable[key & MOVE_INDEX_MASK];
+    if ((entry ^ key) >> MOVE_TABLE_BITS) return 0;
+    return Move(entry & MOVE_INDEX_MASK);
+}
+
+void storeBestMove(HashKey key, Move m) {
+    assert((uint32_t(m) >> MOVE_TABLE_BITS) == 0);
+    moveTable[key & MOVE_INDEX_MASK] = (key & ~MOVE_INDEX_MASK) | uint64_t(uint32_t(m) & MOVE_INDEX_MASK);
+}
