@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Start-up: the greeting and the one prompt, the ways the program ends, and
+# the -sd command line.
+# Usage: startup_test.sh ENGINE PERFT DATA_DIR
+set -u
+engine=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Runs the engine with the given input text and arguments; the output goes
+# to $work/out, the exit status to $status.
+run() {
+    local input=$1
+    shift
+    printf '%s' "$input" | timeout 20 "$engine" "$@" >"$work/out" 2>"$work/err"
+    status=$?
+}
+
+# The greeting: an empty line, the name line, a notice, an empty line, then
+# the prompt "> " with no line end, and nothing else before "quit".
+check_greeting() {
+    local what=$1 file=$2
+    local lines
+    lines=$(wc -l <"$file")
+    [ "$lines" -eq 4 ] || fail "$what: expected 4 lines before the prompt, got $lines"
+    [ -z "$(sed -n 1p "$file")" ] || fail "$what: first line not empty"
+    local name
+    name=$(sed -n 2p "$file")
+    case "$name" in *Quorvane*) ;; *) fail "$what: name line lacks Quorvane: $name" ;; esac
+    case "$name" in *5.3.1*) ;; *) fail "$what: name line lacks 5.3.1: $name" ;; esac
+    case "$name" in *KX*) ;; *) fail "$what: name line lacks KX: $name" ;; esac
+    [ -n "$(sed -n 3p "$file")" ] || fail "$what: notice line empty"
+    [ -z "$(sed -n 4p "$file")" ] || fail "$what: fourth line not empty"
+    [ "$(tail -c 2 "$file" | od -An -tx1 | tr -d ' \n')" = "3e20" ] ||
+        fail "$what: output does not end with the prompt '> '"
+    [ "$(tail -n 1 "$file")" = "> " ] || fail "$what: the last line is not the bare prompt"
+}
+
+run $'quit\n'
+[ "$status" -eq 0 ] || fail "quit: exit status $status"
+check_greeting "quit" "$work/out"
+cp "$work/out" "$work/greeting"
+
+# Without a line end, and with the line end of another system.
+run 'quit'
+[ "$status" -eq 0 ] || fail "quit without line end: exit status $status"
+run $'quit\r\n'
+[ "$status" -eq 0 ] || fail "quit with CR LF: exit status $status"
+
+# End of input at once ends the program as quit does.
+timeout 20 "$engine" </dev/null >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 0 ] || fail "closed input: exit status $status"
+check_greeting "closed input" "$work/out"
+
+# End of input after a line that is not quit.
+run $'xyzzy\n'
+[ "$status" -eq 0 ] || fail "input ending after another line: exit status $status"
+
+# -sd with a depth, with a depth and a position (force mode, so nothing is
+# played), and the forms that are ignored or only partly read.
+fen='r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4'
+run $'quit\n' -sd 6 "$fen"
+[ "$status" -eq 0 ] || fail "-sd 6 FEN: exit status $status"
+cmp -s "$work/out" "$work/greeting" || fail "-sd 6 FEN: output differs from the plain greeting"
+[ ! -s "$work/err" ] || fail "-sd 6 FEN: wrote to standard error"
+
+black_fen='4k3/8/8/8/8/8/4P3/4K3 b - - 0 1'
+run $'quit\n' -sd 3 "$black_fen"
+[ "$status" -eq 0 ] || fail "-sd 3 black FEN: exit status $status"
+cmp -s "$work/out" "$work/greeting" || fail "-sd 3 black FEN: output differs from the plain greeting"
+
+for args in "-sd" "-sd 6" "-sd abc" "-sdx 6" "-s" "--help"; do
+    # shellcheck disable=SC2086
+    run $'quit\n' $args
+    [ "$status" -eq 0 ] || fail "arguments '$args': exit status $status"
+    check_greeting "arguments '$args'" "$work/out"
+done
+run $'quit\n' -sd 6 "$fen" extra
+[ "$status" -eq 0 ] || fail "-sd 6 FEN extra: exit status $status"
+cmp -s "$work/out" "$work/greeting" || fail "-sd 6 FEN extra: output differs from the plain greeting"
+
+# Closing the input at once with -sd and a position.
+timeout 20 "$engine" -sd 6 "$fen" </dev/null >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 0 ] || fail "-sd 6 FEN, closed input: exit status $status"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "startup: all checks passed"

@@ -1,0 +1,81 @@
+// Search records: the millisecond clock and the reset of the statistics.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "search/search.h"
+
+namespace {
+
+uint64_t systemClockMs() {
+    using namespace std::chrono;
+    return uint64_t(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+TEST(SearchRecords, ClockIsWallTimeInMilliseconds) {
+    // Both read the same wall clock; a little slack covers a clock that is
+    // being slewed while the test runs.
+    const uint64_t slack = 50;
+    for (int i = 0; i < 20; i++) {
+        uint64_t before = systemClockMs();
+        uint64_t now = currentTimeMs();
+        uint64_t after = systemClockMs();
+        EXPECT_GE(now + slack, before);
+        EXPECT_LE(now, after + slack);
+    }
+}
+
+TEST(SearchRecords, ClockNeverGoesBack) {
+    uint64_t last = currentTimeMs();
+    for (int i = 0; i < 100000; i++) {
+        uint64_t now = currentTimeMs();
+        ASSERT_GE(now, last) << "call " << i;
+        last = now;
+    }
+}
+
+TEST(SearchRecords, ResetZeroesEveryField) {
+    memset(&stats, 0xA5, sizeof stats);
+    resetSearchStats();
+    EXPECT_EQ(stats.nodes, 0u);
+    EXPECT_EQ(stats.quiesceNodes, 0u);
+    EXPECT_EQ(stats.evalCount, 0);
+    EXPECT_EQ(stats.startTime, 0u);
+    EXPECT_EQ(stats.softLimit, 0);
+    EXPECT_EQ(stats.hardLimit, 0);
+    EXPECT_EQ(stats.iteration, 0);
+    for (int i = 0; i < MAX_PLY; i++) EXPECT_EQ(stats.iterationScores[i], 0) << i;
+    EXPECT_EQ(stats.searchAborted, 0);
+    EXPECT_EQ(stats.scoreDropped, 0);
+    // Fields added later are covered too.
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(&stats);
+    for (size_t i = 0; i < sizeof stats; i++) ASSERT_EQ(bytes[i], 0) << "byte " << i;
+}
+
+TEST(SearchRecords, ResetLeavesTheMoveTablesAlone) {
+    // Killers, history and the principal variation live across searches.
+    killers[5] = 1234;
+    historyCounts[77] = 99;
+    pvTable[0][0] = 4321;
+    pvLength[0] = 1;
+    resetSearchStats();
+    EXPECT_EQ(killers[5], 1234);
+    EXPECT_EQ(historyCounts[77], 99);
+    EXPECT_EQ(pvTable[0][0], 4321);
+    EXPECT_EQ(pvLength[0], 1);
+    killers[5] = 0;
+    historyCounts[77] = 0;
+    pvTable[0][0] = 0;
+    pvLength[0] = 0;
+}
+
+TEST(SearchRecords, TableShapes) {
+    EXPECT_EQ(sizeof killers / sizeof killers[0], 128u);
+    EXPECT_EQ(sizeof historyCounts / sizeof historyCounts[0], 4096u);
+    EXPECT_EQ(sizeof pvTable / sizeof pvTable[0][0], size_t(64 * 64));
+    EXPECT_EQ(sizeof pvLength / sizeof pvLength[0], 64u);
+    EXPECT_EQ(sizeof stats.iterationScores / sizeof stats.iterationScores[0], 64u);
+}
+
+} // namespace
