@@ -43,13 +43,28 @@ int evaluateSide(Colour c, int &forceUnits) {
 
     int score = 0, pressure = 0, force = forceUnits;
 
+    // Pawns press only on occupied squares next to the enemy king. Counted
+    // for all pawns at once: one set per capture direction, each square in
+    // it reached by exactly one pawn.
+    const Bitboard pressed = occ & zone;
+    if (pressed & (c == WHITE ? ownPawns << 7 | ownPawns << 9 : ownPawns >> 7 | ownPawns >> 9)) {
+        const Bitboard notFileA = ~0x0101010101010101ull, notFileH = ~0x8080808080808080ull;
+        Bitboard towardsA, towardsH;
+        if (c == WHITE) {
+            towardsA = (ownPawns & notFileA) << 7;
+            towardsH = (ownPawns & notFileH) << 9;
+        } else {
+            towardsA = (ownPawns & notFileA) >> 9;
+            towardsH = (ownPawns & notFileH) >> 7;
+        }
+        pressure += PRESSURE_UNIT * (bitCount(towardsA & pressed) + bitCount(towardsH & pressed));
+    }
+
     Bitboard b = ownPawns;
     while (b) {
         Square s = popLowestBit(b);
         const Bitboard hits = pawnAttacks[64 * c + s];
         int v = pawnRankBonus[c][s];
-        // Pawns press only on occupied squares next to the enemy king.
-        pressure += PRESSURE_UNIT * bitCount(hits & occ & zone);
         const bool pushFree = (pawnPush[c][s] & occ) == 0;
         if (pinned & squareBit[s]) {
             // Pinned along its file the pawn can still advance; otherwise not.
@@ -58,7 +73,9 @@ int evaluateSide(Colour c, int &forceUnits) {
             else
                 v -= PUSH_SQUARE;
         } else {
-            v += PROTECTED_PAWN * bitCount(ownPawns & hits);
+            // At most two guarded pawns.
+            const Bitboard guarded = ownPawns & hits;
+            v += PROTECTED_PAWN * ((guarded != 0) + ((guarded & (guarded - 1)) != 0));
             v += pushFree ? PUSH_SQUARE : -PUSH_SQUARE;
         }
         if (!(enemyPawns & frontFile[c][s])) {

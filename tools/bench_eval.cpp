@@ -65,7 +65,10 @@ static void benchEvaluate(int rounds) {
         }
         signature += evaluate(WHITE);
         uint64_t start = nowMicros();
-        for (int r = 0; r < rounds; r++) checksum += evaluate(r & 1);
+        for (int r = 0; r < rounds; r++) {
+            int v = evaluate(r & 1);
+            checksum += v < 0 ? -v : v;
+        }
         micros += nowMicros() - start;
         evals += uint64_t(rounds);
     }

@@ -135,6 +135,22 @@ const SideCase SIDE_CASES[] = {
     // king: 16; d8 empty: nothing. Knight e5: bonus 42, d7: 16. Force 1 but
     // a pawn, so no -200: 79 + 42 + 32 / 7.
     {"pawn presses only on occupied squares", "1nk5/2P5/8/4N3/8/8/8/7K w - - 0 1", WHITE, 125, 2},
+    // a7 and c7 both hit the knight b8: 32; knight e5 hits d7: 16; 48 / 7.
+    // a7: (64 + 8) x 2 - 33 = 111; c7: (64 - 8) x 2 - 33 = 79; knight 42.
+    {"two pawns press the same square", "1nk5/P1P5/8/4N3/8/8/8/7K w - - 0 1", WHITE, 238, 2},
+    // Pawn h4 must not press a6 across the board edge. h4: (8 + 8) x 2 -
+    // 33 = -1; knight a1: 6; no pressure.
+    {"no pawn pressure across the edge", "8/1k6/p7/8/7P/8/8/N6K w - - 0 1", WHITE, 5, 2},
+    // The same across the other edges and for Black; the pawn scores
+    // (8 + 8) x 2 - 33 = -1 and the knight 6 in each.
+    {"no pawn pressure across the a-file edge", "8/8/8/6k1/P6p/8/8/N6K w - - 0 1", WHITE, 5, 2},
+    {"no black pawn pressure across the h-file edge", "7k/8/8/P6p/1K6/8/8/7n b - - 0 1", BLACK,
+     5, 2},
+    {"no black pawn pressure across the a-file edge", "k7/8/8/p7/6K1/7P/8/n7 b - - 0 1", BLACK,
+     5, 2},
+    // d4 guards c5 and e5: 8 + 2 x 4 + 8 = 24, x2, -33 = 15; c5 and e5:
+    // (16 + 8) x 2 = 48 each, d4 their neighbour.
+    {"pawn guarding two pawns", "k7/8/8/2P1P3/3P4/8/8/7K w - - 0 1", WHITE, 111, 2},
     // Rank bonus 16 - 8, nothing else.
     {"blocked pawn, White", "k7/8/4p3/4P3/8/8/8/7K w - - 0 1", WHITE, 8, 2},
     // Rank bonus 1 - 8.
