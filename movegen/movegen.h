@@ -28,3 +28,11 @@ void addKingMoves(Move base, Bitboard captures, Bitboard quiets, Move *row, int 
 void addPromotions(Square from, Colour side, Bitboard captures, Bitboard quiets, Move *row, int &count);
 void addTargetMoves(Move base, Bitboard captures, Bitboard quiets, Move *row, int &count);
 int capturedKindAt(Square s);
+
+// Pawn helpers shared by the two generators.
+Bitboard enPassantTarget(Square s, Colour side, Square king, Bitboard occ);
+Bitboard pinnedPawnCaptures(Square s, Colour side, int line);
+
+// Leaf count of the legal move tree below the position, side to move, with
+// the last ply counted by the length of its move list.
+uint64_t perft(int depth, Colour side, int ply);

@@ -1,0 +1,298 @@
+// Strictly legal move generator. Pins, checks, en passant and castling are
+// settled while generating, so the search never makes an illegal move and
+// an empty list means mate or stalemate. The list order is fixed (king,
+// pawns, knights, rooks with castling, bishops, queens, pinned sliders;
+// captures before quiet moves) because it decides every tie in the search.
+#include "movegen.h"
+
+static inline Move baseWord(Square from, int kind, Colour side) {
+    return from | (kind << 15) | (side << 18);
+}
+
+int capturedKindAt(Square s) {
+    Bitboard b = squareBit[s];
+    const Bitboard *k = pos.kindSets;
+    if (k[PAWN] & b) return PAWN;
+    if (k[KNIGHT] & b) return KNIGHT;
+    if (k[BISHOP] & b) return BISHOP;
+    if (k[ROOK] & b) return ROOK;
+    if (k[QUEEN] & b) return QUEEN;
+    if (k[KING] & b) return KING;
+    return EN_PASSANT;
+}
+
+// Kind of a piece known to be a knight, bishop, rook or queen.
+static inline int pieceKindAt(Square s) {
+    Bitboard b = squareBit[s];
+    const Bitboard *k = pos.kindSets;
+    if (k[PAWN] & b) return PAWN;
+    if (k[KNIGHT] & b) return KNIGHT;
+    if (k[BISHOP] & b) return BISHOP;
+    if (k[ROOK] & b) return ROOK;
+    return QUEEN;
+}
+
+// Whether the king of side may stand on t, with the occupancy as it is now.
+static inline bool kingMaySit(Square t, Colour side, Bitboard occ) {
+    Bitboard enemy = pos.colourSets[side ^ 1];
+    const Bitboard *k = pos.kindSets;
+    if (pawnAttacks[64 * side + t] & enemy & k[PAWN]) return false;
+    if (knightAttacks[t] & enemy & k[KNIGHT]) return false;
+    if (kingAttacks[t] & enemy & k[KING]) return false;
+    if (rookAttacks(t, occ) & enemy & (k[ROOK] | k[QUEEN])) return false;
+    if (bishopAttacks(t, occ) & enemy & (k[BISHOP] | k[QUEEN])) return false;
+    return true;
+}
+
+void addKingMoves(Move base, Bitboard captures, Bitboard quiets, Move *row, int &count, Colour side) {
+    Bitboard occ = occupancy();
+    while (captures) {
+        Square t = popLowestBit(captures);
+        if (kingMaySit(t, side, occ)) row[count++] = base | (t << 6) | (capturedKindAt(t) << 19);
+    }
+    while (quiets) {
+        Square t = popLowestBit(quiets);
+        if (kingMaySit(t, side, occ)) row[count++] = base | (t << 6);
+    }
+}
+
+static inline void addFourPromotions(Move m, Move *row, int &count) {
+    row[count++] = m | (QUEEN << 12);
+    row[count++] = m | (KNIGHT << 12);
+    row[count++] = m | (ROOK << 12);
+    row[count++] = m | (BISHOP << 12);
+}
+
+void addPromotions(Square from, Colour side, Bitboard captures, Bitboard quiets, Move *row, int &count) {
+    Move base = baseWord(from, PAWN, side);
+    while (captures) {
+        Square t = popLowestBit(captures);
+        addFourPromotions(base | (t << 6) | (capturedKindAt(t) << 19), row, count);
+    }
+    while (quiets) {
+        Square t = popLowestBit(quiets);
+        addFourPromotions(base | (t << 6), row, count);
+    }
+}
+
+void addTargetMoves(Move base, Bitboard captures, Bitboard quiets, Move *row, int &count) {
+    while (captures) {
+        Square t = popLowestBit(captures);
+        row[count++] = base | (t << 6) | (capturedKindAt(t) << 19);
+    }
+    while (quiets) {
+        Square t = popLowestBit(quiets);
+        row[count++] = base | (t << 6);
+    }
+}
+
+static inline bool onPromotionRank(Square s, Colour side) {
+    return rankOf(s) == (side == WHITE ? 6 : 1);
+}
+
+static inline bool onStartRank(Square s, Colour side) {
+    return rankOf(s) == (side == WHITE ? 1 : 6);
+}
+
+// Single step, and the double step from the start rank, onto empty squares.
+static inline Bitboard pawnPushes(Square s, Colour side, Bitboard empty) {
+    Bitboard one = pawnPush[side][s] & empty;
+    if (one && onStartRank(s, side)) return one | (pawnPush[side][lowestBit(one)] & empty);
+    return one;
+}
+
+// The en-passant capture of the pawn on s, unless both pawns leaving the rank
+// would leave the king facing an enemy rook or queen along it.
+Bitboard enPassantTarget(Square s, Colour side, Square king, Bitboard occ) {
+    int e = pos.stateFlags & EP_MASK;
+    if (!e || !(pawnAttacks[64 * side + s] & squareBit[e])) return 0;
+    Bitboard along = rankAttacks(s, occ ^ squareBit[e ^ 8]);
+    Bitboard heavy = pos.colourSets[side ^ 1] & (pos.kindSets[ROOK] | pos.kindSets[QUEEN]);
+    if ((along & squareBit[king]) && (along & heavy)) return 0;
+    return squareBit[e];
+}
+
+// Captures a pawn pinned on a diagonal may make: the pinner, or en passant
+// along the pin line.
+Bitboard pinnedPawnCaptures(Square s, Colour side, int line) {
+    Bitboard targets = pos.colourSets[side ^ 1];
+    int e = pos.stateFlags & EP_MASK;
+    if (e && rankOf(e) == (side == WHITE ? 5 : 2)) targets |= squareBit[e];
+    int row = (64 * side + s) | (line == LINE_DIAG ? PAWN_DIAG_ROW : PAWN_ANTI_ROW);
+    return targets & pawnAttacks[row];
+}
+
+struct CastleRule {
+    Square rook, kingTo, passA, passB;
+    int right;
+    Bitboard between;
+};
+
+static const CastleRule CASTLE_RULES[2][2] = {
+    {{0, 2, 3, 2, CASTLE_WQ, 0x0Eull}, {7, 6, 5, 6, CASTLE_WK, 0x60ull}},
+    {{56, 58, 59, 58, CASTLE_BQ, 0x0Eull << 56}, {63, 62, 61, 62, CASTLE_BK, 0x60ull << 56}},
+};
+
+// Castling with the rook on s, tried right after that rook's own moves.
+static inline void addCastling(Square s, Colour side, Bitboard occ, Move *row, int &count) {
+    for (const CastleRule &r : CASTLE_RULES[side]) {
+        if (r.rook != s || !(pos.stateFlags & r.right) || (occ & r.between)) continue;
+        if (isAttacked(r.passA, side) || isAttacked(r.passB, side)) continue;
+        Square home = side == WHITE ? 4 : 60;
+        row[count++] = baseWord(home, KING, side) | (r.kingTo << 6);
+    }
+}
+
+int listMoves(Bitboard checkers, Colour side, int ply) {
+    assert(ply >= 0 && ply < MAX_PLY);
+    Square k = pos.kingSquare[side];
+    Bitboard pinned = pinnedAgainst(k, side ^ 1);
+    Move *row = moveList[ply];
+    int &count = moveCount[ply];
+    count = 0;
+    if (checkers) return listEvasions(checkers, ~pinned, side, k, row, count);
+
+    const Bitboard *kinds = pos.kindSets;
+    Bitboard own = pos.colourSets[side], enemy = pos.colourSets[side ^ 1];
+    Bitboard occ = own | enemy, empty = ~occ;
+    Bitboard free = own & ~pinned;
+
+    addKingMoves(baseWord(k, KING, side), kingAttacks[k] & enemy, kingAttacks[k] & empty, row, count, side);
+
+    for (Bitboard b = free & kinds[PAWN]; b;) {
+        Square s = popLowestBit(b);
+        Bitboard pushes = pawnPushes(s, side, empty);
+        Bitboard captures = pawnAttacks[64 * side + s] & enemy;
+        if (onPromotionRank(s, side)) {
+            addPromotions(s, side, captures, pushes, row, count);
+            continue;
+        }
+        captures |= enPassantTarget(s, side, k, occ);
+        addTargetMoves(baseWord(s, PAWN, side), captures, pushes, row, count);
+    }
+
+    for (Bitboard b = pinned & kinds[PAWN]; b;) {
+        Square s = popLowestBit(b);
+        int line = lineKind(k, s);
+        Bitboard pushes = 0, captures = 0;
+        if (line == LINE_RANK) continue;
+        if (line == LINE_FILE)
+            pushes = pawnPushes(s, side, empty);
+        else
+            captures = pinnedPawnCaptures(s, side, line);
+        if (onPromotionRank(s, side))
+            addPromotions(s, side, captures, pushes, row, count);
+        else
+            addTargetMoves(baseWord(s, PAWN, side), captures, pushes, row, count);
+    }
+
+    for (Bitboard b = free & kinds[KNIGHT]; b;) {
+        Square s = popLowestBit(b);
+        Bitboard t = knightAttacks[s];
+        addTargetMoves(baseWord(s, KNIGHT, side), t & enemy, t & empty, row, count);
+    }
+
+    for (Bitboard b = free & kinds[ROOK]; b;) {
+        Square s = popLowestBit(b);
+        Bitboard t = rookAttacks(s, occ);
+        addTargetMoves(baseWord(s, ROOK, side), t & enemy, t & empty, row, count);
+        if (pos.stateFlags & CASTLE_ALL) addCastling(s, side, occ, row, count);
+    }
+
+    for (Bitboard b = free & kinds[BISHOP]; b;) {
+        Square s = popLowestBit(b);
+        Bitboard t = bishopAttacks(s, occ);
+        addTargetMoves(baseWord(s, BISHOP, side), t & enemy, t & empty, row, count);
+    }
+
+    for (Bitboard b = free & kinds[QUEEN]; b;) {
+        Square s = popLowestBit(b);
+        Bitboard t = queenAttacks(s, occ);
+        addTargetMoves(baseWord(s, QUEEN, side), t & enemy, t & empty, row, count);
+    }
+
+    // A pinned slider moves only along its pin line, and only if it can.
+    for (Bitboard b = pinned & ~kinds[PAWN] & ~kinds[KNIGHT]; b;) {
+        Square s = popLowestBit(b);
+        int kind = pieceKindAt(s);
+        int line = lineKind(k, s);
+        if (!movesAlong(kind, line)) continue;
+        Bitboard t = lineAttacks(line, s, occ);
+        addTargetMoves(baseWord(s, kind, side), t & enemy, t & empty, row, count);
+    }
+    return 0;
+}
+
+int listEvasions(Bitboard checkers, Bitboard allowed, Colour side, Square king, Move *row, int &count) {
+    const Bitboard *kinds = pos.kindSets;
+    int n = bitCount(checkers);
+    Bitboard kingBit = squareBit[king];
+
+    // Without the king on its square, a square behind it on a checking
+    // slider's line counts as attacked.
+    pos.colourSets[side] ^= kingBit;
+    Bitboard enemy = pos.colourSets[side ^ 1];
+    Bitboard empty = ~(pos.colourSets[side] | enemy);
+    addKingMoves(baseWord(king, KING, side), kingAttacks[king] & enemy, kingAttacks[king] & empty, row,
+                 count, side);
+    pos.colourSets[side] ^= kingBit;
+    if (n >= 2) return n;
+
+    Bitboard own = pos.colourSets[side] & allowed;
+    Bitboard occ = occupancy();
+    empty = ~occ;
+    Square c = lowestBit(checkers);
+    Bitboard rooks = kinds[ROOK] | kinds[QUEEN], bishops = kinds[BISHOP] | kinds[QUEEN];
+
+    Bitboard capturers = own & ((knightAttacks[c] & kinds[KNIGHT]) | (rookAttacks(c, occ) & rooks) |
+                                (bishopAttacks(c, occ) & bishops) |
+                                (pawnAttacks[64 * (side ^ 1) + c] & kinds[PAWN]));
+    int victim = capturedKindAt(c);
+    while (capturers) {
+        Square s = popLowestBit(capturers);
+        int kind = pieceKindAt(s);
+        if (kind == PAWN && onPromotionRank(s, side))
+            addPromotions(s, side, squareBit[c], 0, row, count);
+        else
+            row[count++] = baseWord(s, kind, side) | (c << 6) | (victim << 19);
+    }
+
+    bool contact = (kingAttacks[king] | knightAttacks[king]) & squareBit[c];
+    int line = contact ? 0 : lineKind(king, c);
+    Bitboard between = contact ? 0 : lineAttacks(line, c, occ) & lineAttacks(line, king, occ) & empty;
+
+    // En passant takes a checking pawn; it also blocks a slider's check when
+    // the pawn lands between (a double step that uncovered a check on its file).
+    int e = pos.stateFlags & EP_MASK;
+    if (e && ((checkers & kinds[PAWN]) || (between & squareBit[e]))) {
+        for (Bitboard b = own & kinds[PAWN] & pawnAttacks[64 * (side ^ 1) + e]; b;) {
+            Square s = popLowestBit(b);
+            row[count++] = baseWord(s, PAWN, side) | (e << 6) | (EN_PASSANT << 19);
+        }
+    }
+    if (!between) return 1;
+
+    Bitboard pawns = own & kinds[PAWN];
+    while (between) {
+        Square b = popLowestBit(between);
+        Bitboard blockers = own & ((knightAttacks[b] & kinds[KNIGHT]) | (rookAttacks(b, occ) & rooks) |
+                                   (bishopAttacks(b, occ) & bishops));
+        while (blockers) {
+            Square s = popLowestBit(blockers);
+            row[count++] = baseWord(s, pieceKindAt(s), side) | (b << 6);
+        }
+        Square q = side == WHITE ? b - 8 : b + 8;
+        if (q >= 0 && q <= 63 && (pawns & squareBit[q])) {
+            if (onPromotionRank(q, side))
+                addPromotions(q, side, 0, squareBit[b], row, count);
+            else
+                row[count++] = baseWord(q, PAWN, side) | (b << 6);
+        }
+        bool doubleRank = side == WHITE ? (b >= 24 && b <= 31) : (b >= 32 && b <= 39);
+        if (doubleRank && (empty & squareBit[q])) {
+            Square from = side == WHITE ? b - 16 : b + 16;
+            if (pawns & squareBit[from]) row[count++] = baseWord(from, PAWN, side) | (b << 6);
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,76 @@
+// Tactical moves for the quiescence search: legal captures and queen
+// promotions, or every evasion when in check. Order: king captures, pawns,
+// pinned pawns, knights, bishops, rooks, queens, pinned sliders.
+#include "movegen.h"
+
+int listTacticalMoves(Bitboard checkers, Colour side, int ply) {
+    assert(ply >= 0 && ply < MAX_PLY);
+    Square k = pos.kingSquare[side];
+    Bitboard pinned = pinnedAgainst(k, side ^ 1);
+    Move *row = moveList[ply];
+    int &count = moveCount[ply];
+    count = 0;
+    if (checkers) return listEvasions(checkers, ~pinned, side, k, row, count);
+
+    const Bitboard *kinds = pos.kindSets;
+    Bitboard own = pos.colourSets[side], enemy = pos.colourSets[side ^ 1];
+    Bitboard occ = own | enemy, empty = ~occ;
+    Bitboard free = own & ~pinned;
+    Move sideBits = side << 18;
+    int lastRank = side == WHITE ? 6 : 1;
+
+    addKingMoves(k | (KING << 15) | sideBits, kingAttacks[k] & enemy, 0, row, count, side);
+
+    for (Bitboard b = free & kinds[PAWN]; b;) {
+        Square s = popLowestBit(b);
+        Bitboard captures = pawnAttacks[64 * side + s] & enemy;
+        Move base = s | (PAWN << 15) | sideBits;
+        if (rankOf(s) == lastRank)
+            addTargetMoves(base | (QUEEN << 12), captures, pawnPush[side][s] & empty, row, count);
+        else
+            addTargetMoves(base, captures | enPassantTarget(s, side, k, occ), 0, row, count);
+    }
+
+    for (Bitboard b = pinned & kinds[PAWN]; b;) {
+        Square s = popLowestBit(b);
+        int line = lineKind(k, s);
+        if (line == LINE_RANK) continue;
+        Bitboard push = 0, captures = 0;
+        if (line == LINE_FILE)
+            push = pawnPush[side][s] & empty;
+        else
+            captures = pinnedPawnCaptures(s, side, line);
+        Move base = s | (PAWN << 15) | sideBits;
+        if (rankOf(s) == lastRank)
+            addTargetMoves(base | (QUEEN << 12), captures, push, row, count);
+        else
+            addTargetMoves(base, captures, 0, row, count);
+    }
+
+    for (Bitboard b = free & kinds[KNIGHT]; b;) {
+        Square s = popLowestBit(b);
+        addTargetMoves(s | (KNIGHT << 15) | sideBits, knightAttacks[s] & enemy, 0, row, count);
+    }
+    for (Bitboard b = free & kinds[BISHOP]; b;) {
+        Square s = popLowestBit(b);
+        addTargetMoves(s | (BISHOP << 15) | sideBits, bishopAttacks(s, occ) & enemy, 0, row, count);
+    }
+    for (Bitboard b = free & kinds[ROOK]; b;) {
+        Square s = popLowestBit(b);
+        addTargetMoves(s | (ROOK << 15) | sideBits, rookAttacks(s, occ) & enemy, 0, row, count);
+    }
+    for (Bitboard b = free & kinds[QUEEN]; b;) {
+        Square s = popLowestBit(b);
+        addTargetMoves(s | (QUEEN << 15) | sideBits, queenAttacks(s, occ) & enemy, 0, row, count);
+    }
+
+    // A pinned slider can only take its pinner.
+    for (Bitboard b = pinned & ~kinds[PAWN] & ~kinds[KNIGHT]; b;) {
+        Square s = popLowestBit(b);
+        int kind = kinds[BISHOP] & squareBit[s] ? BISHOP : kinds[ROOK] & squareBit[s] ? ROOK : QUEEN;
+        int line = lineKind(k, s);
+        if (movesAlong(kind, line))
+            addTargetMoves(s | (kind << 15) | sideBits, lineAttacks(line, s, occ) & enemy, 0, row, count);
+    }
+    return 0;
+}
