@@ -75,9 +75,11 @@ int readMove(char *text, Colour c, Move given) {
     if (!isRankDigit(*p)) return -1;
     int rank = *p++;
 
+    // After the rank: the end of the move (a character below '0', or a
+    // '?' annotation), a promotion, or the second square of coordinates.
     if (*p == '=') {
         pat.promotion = pieceCode(p[1]);
-    } else if (*p >= '0') {
+    } else if (*p >= '0' && *p != '?') {
         // Coordinate notation: what was read so far is the from square.
         if (!isFileLetter(p[0]) || !isRankDigit(p[1])) return -1;
         pat.from = (file - 'a') + 8 * (rank - '1');
