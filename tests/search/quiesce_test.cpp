@@ -152,6 +152,21 @@ TEST_F(Quiesce, QuietPositionReturnsStaticScoreOrBeta) {
     EXPECT_EQ(stats.quiesceNodes, 0u);
 }
 
+// Material 850 with alpha exactly 200 above it: the node is not evaluated,
+// Qxd5 gives it a score, and only the reply (which Black evaluates once,
+// having no capture) costs an evaluation. One centipawn lower and the node
+// evaluates its own stand-pat score first.
+TEST_F(Quiesce, AtTheMarginTheStandPatIsNotEvaluated) {
+    set("4k3/8/8/3p4/8/8/8/3QK3 w - - 0 1");
+    ASSERT_EQ(materialFor(WHITE), 850);
+    for (int alpha : {1050, 1049}) {
+        resetSearchStats();
+        run(alpha, alpha + 50);
+        EXPECT_EQ(stats.quiesceNodes, 1u) << alpha;
+        EXPECT_EQ(stats.evalCount, alpha == 1050 ? 1 : 2) << alpha;
+    }
+}
+
 // Qxd5 loses the queen for a pawn and is never made; undefended it is.
 TEST_F(Quiesce, LosingCaptureOfCheaperPieceIsSkipped) {
     set("4k3/8/4p3/3p4/8/8/8/3QK3 w - - 0 1");
