@@ -47,8 +47,8 @@ int readMove(char *text, Colour c, Move given) {
     else if (strncmp(text, "O-O", 3) == 0)
         memcpy(text, c == WHITE ? "Kg1" : "Kg8", 4);
 
-    // Characters compare as signed bytes, as on the engine's home platform,
-    // so every build reads a text alike. Each test below reads one character
+    // Characters compare as signed bytes whatever the compiler's char, so
+    // every build reads a text alike. Each test below reads one character
     // only after the one before it proved not to be the terminating zero.
     const signed char *p = reinterpret_cast<const signed char *>(text);
     MovePattern pat = {0, -1, PAWN, 0, 0};
