@@ -409,6 +409,7 @@ TEST(FenReader, RefusesBadTextAndKeepsTheOldPosition) {
         EXPECT_EQ(setPosition(fen), 0);
         expectUnchanged(*snap);
     }
+    engine.bookActive = 0;
 }
 
 TEST(FenReader, AcceptsUnusualButPossiblePositions) {
