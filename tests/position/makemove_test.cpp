@@ -6,89 +6,10 @@
 #include <vector>
 
 #include "position/position.h"
+#include "tests/reference.h"
 
 namespace {
-
-Square sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
-
-Move word(Square from, Square to, int piece, Colour c, int captured = 0, int promotion = 0) {
-    return from | (to << 6) | (promotion << 12) | (piece << 15) | (c << 18) | (captured << 19);
-}
-
-int kindAt(Square s) {
-    for (int k = 1; k < 8; k++)
-        if (pos.kindSets[k] & squareBit[s]) return k;
-    return 0;
-}
-
-// Every pseudo-legal move of side, built from the rules with plain file and
-// rank arithmetic; legality does not matter for exact restoration.
-std::vector<Move> pseudoMoves(Colour side) {
-    std::vector<Move> moves;
-    Bitboard own = pos.colourSets[side], enemy = pos.colourSets[side ^ 1];
-    auto target = [&](Square from, int f, int r, int piece) {
-        if (f < 0 || f > 7 || r < 0 || r > 7) return false;
-        Square to = 8 * r + f;
-        if (own & squareBit[to]) return false;
-        int cap = (enemy & squareBit[to]) ? kindAt(to) : 0;
-        if (cap == KING) return false;
-        moves.push_back(word(from, to, piece, side, cap));
-        return cap == 0;
-    };
-    for (Bitboard b = own; b;) {
-        Square s = popLowestBit(b);
-        int k = kindAt(s), f = s % 8, r = s / 8;
-        if (k == KNIGHT || k == KING) {
-            static const int kn[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-            static const int ki[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
-            for (auto &d : k == KNIGHT ? kn : ki) target(s, f + d[0], r + d[1], k);
-        }
-        if (k == BISHOP || k == ROOK || k == QUEEN) {
-            static const int dirs[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
-            for (int i = 0; i < 8; i++) {
-                if ((i < 4 && k == BISHOP) || (i >= 4 && k == ROOK)) continue;
-                for (int n = 1; target(s, f + n * dirs[i][0], r + n * dirs[i][1], k); n++) {
-                }
-            }
-        }
-        if (k == PAWN) {
-            int dir = side == WHITE ? 1 : -1, last = side == WHITE ? 7 : 0;
-            Bitboard occ = own | enemy;
-            auto add = [&](Square to, int cap) {
-                if (to / 8 == last)
-                    for (int q : {QUEEN, KNIGHT, ROOK, BISHOP}) moves.push_back(word(s, to, PAWN, side, cap, q));
-                else
-                    moves.push_back(word(s, to, PAWN, side, cap));
-            };
-            Square one = s + 8 * dir;
-            if (!(occ & squareBit[one])) {
-                add(one, 0);
-                if (r == (side == WHITE ? 1 : 6) && !(occ & squareBit[one + 8 * dir]))
-                    moves.push_back(word(s, one + 8 * dir, PAWN, side));
-            }
-            for (int df : {-1, 1}) {
-                if (f + df < 0 || f + df > 7) continue;
-                Square to = one + df;
-                if ((enemy & squareBit[to]) && kindAt(to) != KING) add(to, kindAt(to));
-                if ((pos.stateFlags & EP_MASK) && to == (pos.stateFlags & EP_MASK))
-                    moves.push_back(word(s, to, PAWN, side, EN_PASSANT));
-            }
-        }
-    }
-    Square k = pos.kingSquare[side];
-    Bitboard occ = own | enemy;
-    int home = side == WHITE ? 4 : 60;
-    if (k == home) {
-        int kingSide = side == WHITE ? CASTLE_WK : CASTLE_BK;
-        int queenSide = side == WHITE ? CASTLE_WQ : CASTLE_BQ;
-        if ((pos.stateFlags & kingSide) && !(occ & (squareBit[home + 1] | squareBit[home + 2])))
-            moves.push_back(word(home, home + 2, KING, side));
-        if ((pos.stateFlags & queenSide) &&
-            !(occ & (squareBit[home - 1] | squareBit[home - 2] | squareBit[home - 3])))
-            moves.push_back(word(home, home - 2, KING, side));
-    }
-    return moves;
-}
+using namespace reference;
 
 struct Snapshot {
     unsigned char bytes[offsetof(Position, undoStack)];
