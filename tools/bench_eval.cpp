@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "eval/eval.h"
+#include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/search.h"
 
@@ -76,6 +77,28 @@ static void benchEvaluate(int rounds) {
     printf("evaluate signature %" PRId64 " (checksum %" PRId64 ")\n", signature, checksum);
 }
 
+// Full-window quiescence search from each position, repeated. The signature
+// (quiescence nodes of one search per position) must agree between builds.
+static void benchQuiesce(int rounds) {
+    uint64_t signature = 0, nodes = 0, micros = 0;
+    int64_t scores = 0;
+    for (int i = 0; i < FEN_COUNT; i++) {
+        if (!setPosition(BENCH_FENS[i])) continue;
+        Colour side = pos.sideToMove;
+        Bitboard checkers = attackersOf(pos.kingSquare[side], side);
+        resetSearchStats();
+        scores += quiesce(checkers, side, 0, -32000, 32000);
+        signature += stats.quiesceNodes;
+        resetSearchStats();
+        uint64_t start = nowMicros();
+        for (int r = 0; r < rounds; r++) quiesce(checkers, side, 0, -32000, 32000);
+        micros += nowMicros() - start;
+        nodes += stats.quiesceNodes;
+    }
+    printRate("quiesce", "nodes", nodes, micros);
+    printf("quiesce signature %" PRIu64 " nodes (score sum %" PRId64 ")\n", signature, scores);
+}
+
 int main(int argc, char **argv) {
     int rounds = argc > 1 ? atoi(argv[1]) : 200000;
     if (rounds < 1) rounds = 1;
@@ -83,5 +106,6 @@ int main(int argc, char **argv) {
     initEvalTables();
     printf("%d positions, %d rounds\n", FEN_COUNT, rounds);
     benchEvaluate(rounds);
+    benchQuiesce(rounds / 100 > 0 ? rounds / 100 : 1);
     return 0;
 }
