@@ -9,18 +9,6 @@ static inline Move baseWord(Square from, int kind, Colour side) {
     return from | (kind << 15) | (side << 18);
 }
 
-int capturedKindAt(Square s) {
-    Bitboard b = squareBit[s];
-    const Bitboard *k = pos.kindSets;
-    if (k[PAWN] & b) return PAWN;
-    if (k[KNIGHT] & b) return KNIGHT;
-    if (k[BISHOP] & b) return BISHOP;
-    if (k[ROOK] & b) return ROOK;
-    if (k[QUEEN] & b) return QUEEN;
-    if (k[KING] & b) return KING;
-    return EN_PASSANT;
-}
-
 // Kind of a piece known to be a knight, bishop, rook or queen.
 static inline int pieceKindAt(Square s) {
     Bitboard b = squareBit[s];
@@ -44,46 +32,52 @@ static inline bool kingMaySit(Square t, Colour side, Bitboard occ) {
     return true;
 }
 
-void addKingMoves(Move base, Bitboard captures, Bitboard quiets, Move *row, int &count, Colour side) {
+// Appenders write through a local end pointer: writing through the count
+// itself would make the compiler reload it after every store.
+static inline Move *appendKingMoves(Move *out, Move base, Bitboard captures, Bitboard quiets, Colour side) {
     Bitboard occ = occupancy();
     while (captures) {
         Square t = popLowestBit(captures);
-        if (kingMaySit(t, side, occ)) row[count++] = base | (t << 6) | (capturedKindAt(t) << 19);
+        if (kingMaySit(t, side, occ)) *out++ = base | (t << 6) | (capturedKindAt(t) << 19);
     }
     while (quiets) {
         Square t = popLowestBit(quiets);
-        if (kingMaySit(t, side, occ)) row[count++] = base | (t << 6);
+        if (kingMaySit(t, side, occ)) *out++ = base | (t << 6);
     }
+    return out;
 }
 
-static inline void addFourPromotions(Move m, Move *row, int &count) {
-    row[count++] = m | (QUEEN << 12);
-    row[count++] = m | (KNIGHT << 12);
-    row[count++] = m | (ROOK << 12);
-    row[count++] = m | (BISHOP << 12);
+void addKingMoves(Move base, Bitboard captures, Bitboard quiets, Move *row, int &count, Colour side) {
+    count = int(appendKingMoves(row + count, base, captures, quiets, side) - row);
 }
 
-void addPromotions(Square from, Colour side, Bitboard captures, Bitboard quiets, Move *row, int &count) {
+static inline Move *appendFourPromotions(Move *out, Move m) {
+    out[0] = m | (QUEEN << 12);
+    out[1] = m | (KNIGHT << 12);
+    out[2] = m | (ROOK << 12);
+    out[3] = m | (BISHOP << 12);
+    return out + 4;
+}
+
+static inline Move *appendPromotions(Move *out, Square from, Colour side, Bitboard captures, Bitboard quiets) {
     Move base = baseWord(from, PAWN, side);
     while (captures) {
         Square t = popLowestBit(captures);
-        addFourPromotions(base | (t << 6) | (capturedKindAt(t) << 19), row, count);
+        out = appendFourPromotions(out, base | (t << 6) | (capturedKindAt(t) << 19));
     }
     while (quiets) {
         Square t = popLowestBit(quiets);
-        addFourPromotions(base | (t << 6), row, count);
+        out = appendFourPromotions(out, base | (t << 6));
     }
+    return out;
+}
+
+void addPromotions(Square from, Colour side, Bitboard captures, Bitboard quiets, Move *row, int &count) {
+    count = int(appendPromotions(row + count, from, side, captures, quiets) - row);
 }
 
 void addTargetMoves(Move base, Bitboard captures, Bitboard quiets, Move *row, int &count) {
-    while (captures) {
-        Square t = popLowestBit(captures);
-        row[count++] = base | (t << 6) | (capturedKindAt(t) << 19);
-    }
-    while (quiets) {
-        Square t = popLowestBit(quiets);
-        row[count++] = base | (t << 6);
-    }
+    count = int(appendTargetMoves(row + count, base, captures, quiets) - row);
 }
 
 static inline bool onPromotionRank(Square s, Colour side) {
@@ -134,13 +128,14 @@ static const CastleRule CASTLE_RULES[2][2] = {
 };
 
 // Castling with the rook on s, tried right after that rook's own moves.
-static inline void addCastling(Square s, Colour side, Bitboard occ, Move *row, int &count) {
+static inline Move *appendCastling(Move *out, Square s, Colour side, Bitboard occ) {
     for (const CastleRule &r : CASTLE_RULES[side]) {
         if (r.rook != s || !(pos.stateFlags & r.right) || (occ & r.between)) continue;
         if (isAttacked(r.passA, side) || isAttacked(r.passB, side)) continue;
         Square home = side == WHITE ? 4 : 60;
-        row[count++] = baseWord(home, KING, side) | (r.kingTo << 6);
+        *out++ = baseWord(home, KING, side) | (r.kingTo << 6);
     }
+    return out;
 }
 
 int listMoves(Bitboard checkers, Colour side, int ply) {
@@ -148,27 +143,26 @@ int listMoves(Bitboard checkers, Colour side, int ply) {
     Square k = pos.kingSquare[side];
     Bitboard pinned = pinnedAgainst(k, side ^ 1);
     Move *row = moveList[ply];
-    int &count = moveCount[ply];
-    count = 0;
-    if (checkers) return listEvasions(checkers, ~pinned, side, k, row, count);
+    moveCount[ply] = 0;
+    if (checkers) return listEvasions(checkers, ~pinned, side, k, row, moveCount[ply]);
 
     const Bitboard *kinds = pos.kindSets;
     Bitboard own = pos.colourSets[side], enemy = pos.colourSets[side ^ 1];
     Bitboard occ = own | enemy, empty = ~occ;
     Bitboard free = own & ~pinned;
 
-    addKingMoves(baseWord(k, KING, side), kingAttacks[k] & enemy, kingAttacks[k] & empty, row, count, side);
+    Move *out = appendKingMoves(row, baseWord(k, KING, side), kingAttacks[k] & enemy, kingAttacks[k] & empty, side);
 
     for (Bitboard b = free & kinds[PAWN]; b;) {
         Square s = popLowestBit(b);
         Bitboard pushes = pawnPushes(s, side, empty);
         Bitboard captures = pawnAttacks[64 * side + s] & enemy;
         if (onPromotionRank(s, side)) {
-            addPromotions(s, side, captures, pushes, row, count);
+            out = appendPromotions(out, s, side, captures, pushes);
             continue;
         }
         captures |= enPassantTarget(s, side, k, occ);
-        addTargetMoves(baseWord(s, PAWN, side), captures, pushes, row, count);
+        out = appendTargetMoves(out, baseWord(s, PAWN, side), captures, pushes);
     }
 
     for (Bitboard b = pinned & kinds[PAWN]; b;) {
@@ -181,34 +175,34 @@ int listMoves(Bitboard checkers, Colour side, int ply) {
         else
             captures = pinnedPawnCaptures(s, side, line);
         if (onPromotionRank(s, side))
-            addPromotions(s, side, captures, pushes, row, count);
+            out = appendPromotions(out, s, side, captures, pushes);
         else
-            addTargetMoves(baseWord(s, PAWN, side), captures, pushes, row, count);
+            out = appendTargetMoves(out, baseWord(s, PAWN, side), captures, pushes);
     }
 
     for (Bitboard b = free & kinds[KNIGHT]; b;) {
         Square s = popLowestBit(b);
         Bitboard t = knightAttacks[s];
-        addTargetMoves(baseWord(s, KNIGHT, side), t & enemy, t & empty, row, count);
+        out = appendTargetMoves(out, baseWord(s, KNIGHT, side), t & enemy, t & empty);
     }
 
     for (Bitboard b = free & kinds[ROOK]; b;) {
         Square s = popLowestBit(b);
         Bitboard t = rookAttacks(s, occ);
-        addTargetMoves(baseWord(s, ROOK, side), t & enemy, t & empty, row, count);
-        if (pos.stateFlags & CASTLE_ALL) addCastling(s, side, occ, row, count);
+        out = appendTargetMoves(out, baseWord(s, ROOK, side), t & enemy, t & empty);
+        if (pos.stateFlags & CASTLE_ALL) out = appendCastling(out, s, side, occ);
     }
 
     for (Bitboard b = free & kinds[BISHOP]; b;) {
         Square s = popLowestBit(b);
         Bitboard t = bishopAttacks(s, occ);
-        addTargetMoves(baseWord(s, BISHOP, side), t & enemy, t & empty, row, count);
+        out = appendTargetMoves(out, baseWord(s, BISHOP, side), t & enemy, t & empty);
     }
 
     for (Bitboard b = free & kinds[QUEEN]; b;) {
         Square s = popLowestBit(b);
         Bitboard t = queenAttacks(s, occ);
-        addTargetMoves(baseWord(s, QUEEN, side), t & enemy, t & empty, row, count);
+        out = appendTargetMoves(out, baseWord(s, QUEEN, side), t & enemy, t & empty);
     }
 
     // A pinned slider moves only along its pin line, and only if it can.
@@ -218,8 +212,9 @@ int listMoves(Bitboard checkers, Colour side, int ply) {
         int line = lineKind(k, s);
         if (!movesAlong(kind, line)) continue;
         Bitboard t = lineAttacks(line, s, occ);
-        addTargetMoves(baseWord(s, kind, side), t & enemy, t & empty, row, count);
+        out = appendTargetMoves(out, baseWord(s, kind, side), t & enemy, t & empty);
     }
+    moveCount[ply] = int(out - row);
     return 0;
 }
 
@@ -233,10 +228,13 @@ int listEvasions(Bitboard checkers, Bitboard allowed, Colour side, Square king, 
     pos.colourSets[side] ^= kingBit;
     Bitboard enemy = pos.colourSets[side ^ 1];
     Bitboard empty = ~(pos.colourSets[side] | enemy);
-    addKingMoves(baseWord(king, KING, side), kingAttacks[king] & enemy, kingAttacks[king] & empty, row,
-                 count, side);
+    Move *out = appendKingMoves(row + count, baseWord(king, KING, side), kingAttacks[king] & enemy,
+                                kingAttacks[king] & empty, side);
     pos.colourSets[side] ^= kingBit;
-    if (n >= 2) return n;
+    if (n >= 2) {
+        count = int(out - row);
+        return n;
+    }
 
     Bitboard own = pos.colourSets[side] & allowed;
     Bitboard occ = occupancy();
@@ -252,9 +250,9 @@ int listEvasions(Bitboard checkers, Bitboard allowed, Colour side, Square king, 
         Square s = popLowestBit(capturers);
         int kind = pieceKindAt(s);
         if (kind == PAWN && onPromotionRank(s, side))
-            addPromotions(s, side, squareBit[c], 0, row, count);
+            out = appendPromotions(out, s, side, squareBit[c], 0);
         else
-            row[count++] = baseWord(s, kind, side) | (c << 6) | (victim << 19);
+            *out++ = baseWord(s, kind, side) | (c << 6) | (victim << 19);
     }
 
     bool contact = (kingAttacks[king] | knightAttacks[king]) & squareBit[c];
@@ -267,10 +265,13 @@ int listEvasions(Bitboard checkers, Bitboard allowed, Colour side, Square king, 
     if (e && ((checkers & kinds[PAWN]) || (between & squareBit[e]))) {
         for (Bitboard b = own & kinds[PAWN] & pawnAttacks[64 * (side ^ 1) + e]; b;) {
             Square s = popLowestBit(b);
-            row[count++] = baseWord(s, PAWN, side) | (e << 6) | (EN_PASSANT << 19);
+            *out++ = baseWord(s, PAWN, side) | (e << 6) | (EN_PASSANT << 19);
         }
     }
-    if (!between) return 1;
+    if (!between) {
+        count = int(out - row);
+        return 1;
+    }
 
     Bitboard pawns = own & kinds[PAWN];
     while (between) {
@@ -279,20 +280,21 @@ int listEvasions(Bitboard checkers, Bitboard allowed, Colour side, Square king, 
                                    (bishopAttacks(b, occ) & bishops));
         while (blockers) {
             Square s = popLowestBit(blockers);
-            row[count++] = baseWord(s, pieceKindAt(s), side) | (b << 6);
+            *out++ = baseWord(s, pieceKindAt(s), side) | (b << 6);
         }
         Square q = side == WHITE ? b - 8 : b + 8;
         if (q >= 0 && q <= 63 && (pawns & squareBit[q])) {
             if (onPromotionRank(q, side))
-                addPromotions(q, side, 0, squareBit[b], row, count);
+                out = appendPromotions(out, q, side, 0, squareBit[b]);
             else
-                row[count++] = baseWord(q, PAWN, side) | (b << 6);
+                *out++ = baseWord(q, PAWN, side) | (b << 6);
         }
         bool doubleRank = side == WHITE ? (b >= 24 && b <= 31) : (b >= 32 && b <= 39);
         if (doubleRank && (empty & squareBit[q])) {
             Square from = side == WHITE ? b - 16 : b + 16;
-            if (pawns & squareBit[from]) row[count++] = baseWord(from, PAWN, side) | (b << 6);
+            if (pawns & squareBit[from]) *out++ = baseWord(from, PAWN, side) | (b << 6);
         }
     }
+    count = int(out - row);
     return 1;
 }

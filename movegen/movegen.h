@@ -27,7 +27,34 @@ int listTacticalMoves(Bitboard checkers, Colour side, int ply);
 void addKingMoves(Move base, Bitboard captures, Bitboard quiets, Move *row, int &count, Colour side);
 void addPromotions(Square from, Colour side, Bitboard captures, Bitboard quiets, Move *row, int &count);
 void addTargetMoves(Move base, Bitboard captures, Bitboard quiets, Move *row, int &count);
-int capturedKindAt(Square s);
+
+// Kind of the piece on s; EN_PASSANT for an empty square (the target of an
+// en-passant capture).
+inline int capturedKindAt(Square s) {
+    Bitboard b = squareBit[s];
+    const Bitboard *k = pos.kindSets;
+    if (k[PAWN] & b) return PAWN;
+    if (k[KNIGHT] & b) return KNIGHT;
+    if (k[BISHOP] & b) return BISHOP;
+    if (k[ROOK] & b) return ROOK;
+    if (k[QUEEN] & b) return QUEEN;
+    if (k[KING] & b) return KING;
+    return EN_PASSANT;
+}
+
+// addTargetMoves appending at out; returns the new end of the row. Writing
+// through a local end pointer spares a reload of the count after each store.
+inline Move *appendTargetMoves(Move *out, Move base, Bitboard captures, Bitboard quiets) {
+    while (captures) {
+        Square t = popLowestBit(captures);
+        *out++ = base | (t << 6) | (capturedKindAt(t) << 19);
+    }
+    while (quiets) {
+        Square t = popLowestBit(quiets);
+        *out++ = base | (t << 6);
+    }
+    return out;
+}
 
 // Pawn helpers shared by the two generators.
 Bitboard enPassantTarget(Square s, Colour side, Square king, Bitboard occ);

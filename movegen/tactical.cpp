@@ -8,9 +8,8 @@ int listTacticalMoves(Bitboard checkers, Colour side, int ply) {
     Square k = pos.kingSquare[side];
     Bitboard pinned = pinnedAgainst(k, side ^ 1);
     Move *row = moveList[ply];
-    int &count = moveCount[ply];
-    count = 0;
-    if (checkers) return listEvasions(checkers, ~pinned, side, k, row, count);
+    moveCount[ply] = 0;
+    if (checkers) return listEvasions(checkers, ~pinned, side, k, row, moveCount[ply]);
 
     const Bitboard *kinds = pos.kindSets;
     Bitboard own = pos.colourSets[side], enemy = pos.colourSets[side ^ 1];
@@ -19,16 +18,18 @@ int listTacticalMoves(Bitboard checkers, Colour side, int ply) {
     Move sideBits = side << 18;
     int lastRank = side == WHITE ? 6 : 1;
 
+    int count = 0;
     addKingMoves(k | (KING << 15) | sideBits, kingAttacks[k] & enemy, 0, row, count, side);
+    Move *out = row + count;
 
     for (Bitboard b = free & kinds[PAWN]; b;) {
         Square s = popLowestBit(b);
         Bitboard captures = pawnAttacks[64 * side + s] & enemy;
         Move base = s | (PAWN << 15) | sideBits;
         if (rankOf(s) == lastRank)
-            addTargetMoves(base | (QUEEN << 12), captures, pawnPush[side][s] & empty, row, count);
+            out = appendTargetMoves(out, base | (QUEEN << 12), captures, pawnPush[side][s] & empty);
         else
-            addTargetMoves(base, captures | enPassantTarget(s, side, k, occ), 0, row, count);
+            out = appendTargetMoves(out, base, captures | enPassantTarget(s, side, k, occ), 0);
     }
 
     for (Bitboard b = pinned & kinds[PAWN]; b;) {
@@ -42,26 +43,26 @@ int listTacticalMoves(Bitboard checkers, Colour side, int ply) {
             captures = pinnedPawnCaptures(s, side, line);
         Move base = s | (PAWN << 15) | sideBits;
         if (rankOf(s) == lastRank)
-            addTargetMoves(base | (QUEEN << 12), captures, push, row, count);
+            out = appendTargetMoves(out, base | (QUEEN << 12), captures, push);
         else
-            addTargetMoves(base, captures, 0, row, count);
+            out = appendTargetMoves(out, base, captures, 0);
     }
 
     for (Bitboard b = free & kinds[KNIGHT]; b;) {
         Square s = popLowestBit(b);
-        addTargetMoves(s | (KNIGHT << 15) | sideBits, knightAttacks[s] & enemy, 0, row, count);
+        out = appendTargetMoves(out, s | (KNIGHT << 15) | sideBits, knightAttacks[s] & enemy, 0);
     }
     for (Bitboard b = free & kinds[BISHOP]; b;) {
         Square s = popLowestBit(b);
-        addTargetMoves(s | (BISHOP << 15) | sideBits, bishopAttacks(s, occ) & enemy, 0, row, count);
+        out = appendTargetMoves(out, s | (BISHOP << 15) | sideBits, bishopAttacks(s, occ) & enemy, 0);
     }
     for (Bitboard b = free & kinds[ROOK]; b;) {
         Square s = popLowestBit(b);
-        addTargetMoves(s | (ROOK << 15) | sideBits, rookAttacks(s, occ) & enemy, 0, row, count);
+        out = appendTargetMoves(out, s | (ROOK << 15) | sideBits, rookAttacks(s, occ) & enemy, 0);
     }
     for (Bitboard b = free & kinds[QUEEN]; b;) {
         Square s = popLowestBit(b);
-        addTargetMoves(s | (QUEEN << 15) | sideBits, queenAttacks(s, occ) & enemy, 0, row, count);
+        out = appendTargetMoves(out, s | (QUEEN << 15) | sideBits, queenAttacks(s, occ) & enemy, 0);
     }
 
     // A pinned slider can only take its pinner.
@@ -70,7 +71,8 @@ int listTacticalMoves(Bitboard checkers, Colour side, int ply) {
         int kind = kinds[BISHOP] & squareBit[s] ? BISHOP : kinds[ROOK] & squareBit[s] ? ROOK : QUEEN;
         int line = lineKind(k, s);
         if (movesAlong(kind, line))
-            addTargetMoves(s | (kind << 15) | sideBits, lineAttacks(line, s, occ) & enemy, 0, row, count);
+            out = appendTargetMoves(out, s | (kind << 15) | sideBits, lineAttacks(line, s, occ) & enemy, 0);
     }
+    moveCount[ply] = int(out - row);
     return 0;
 }
