@@ -137,11 +137,7 @@ void checkTree(int depth, Colour side, int ply, TreeStats &st) {
 }
 
 TEST(Generators, EveryNodeMatchesTheReference) {
-#ifdef NDEBUG
     const int depth = 3;
-#else
-    const int depth = 2;
-#endif
     TreeStats st;
     for (const char *fen : TREE_POSITIONS) {
         ASSERT_TRUE(setPosition(fen)) << fen;
