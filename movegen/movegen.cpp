@@ -9,17 +9,6 @@ static inline Move baseWord(Square from, int kind, Colour side) {
     return from | (kind << 15) | (side << 18);
 }
 
-// Kind of a piece known to be a knight, bishop, rook or queen.
-static inline int pieceKindAt(Square s) {
-    Bitboard b = squareBit[s];
-    const Bitboard *k = pos.kindSets;
-    if (k[PAWN] & b) return PAWN;
-    if (k[KNIGHT] & b) return KNIGHT;
-    if (k[BISHOP] & b) return BISHOP;
-    if (k[ROOK] & b) return ROOK;
-    return QUEEN;
-}
-
 // Whether the king of side may stand on t, with the occupancy as it is now.
 static inline bool kingMaySit(Square t, Colour side, Bitboard occ) {
     Bitboard enemy = pos.colourSets[side ^ 1];
@@ -208,7 +197,7 @@ int listMoves(Bitboard checkers, Colour side, int ply) {
     // A pinned slider moves only along its pin line, and only if it can.
     for (Bitboard b = pinned & ~kinds[PAWN] & ~kinds[KNIGHT]; b;) {
         Square s = popLowestBit(b);
-        int kind = pieceKindAt(s);
+        int kind = capturedKindAt(s);
         int line = lineKind(k, s);
         if (!movesAlong(kind, line)) continue;
         Bitboard t = lineAttacks(line, s, occ);
@@ -248,7 +237,7 @@ int listEvasions(Bitboard checkers, Bitboard allowed, Colour side, Square king, 
     int victim = capturedKindAt(c);
     while (capturers) {
         Square s = popLowestBit(capturers);
-        int kind = pieceKindAt(s);
+        int kind = capturedKindAt(s);
         if (kind == PAWN && onPromotionRank(s, side))
             out = appendPromotions(out, s, side, squareBit[c], 0);
         else
@@ -280,7 +269,7 @@ int listEvasions(Bitboard checkers, Bitboard allowed, Colour side, Square king, 
                                    (bishopAttacks(b, occ) & bishops));
         while (blockers) {
             Square s = popLowestBit(blockers);
-            *out++ = baseWord(s, pieceKindAt(s), side) | (b << 6);
+            *out++ = baseWord(s, capturedKindAt(s), side) | (b << 6);
         }
         Square q = side == WHITE ? b - 8 : b + 8;
         if (q >= 0 && q <= 63 && (pawns & squareBit[q])) {

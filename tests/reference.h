@@ -3,6 +3,7 @@
 // rank arithmetic, independent of the engine's tables and generators.
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 
 #include "position/position.h"
@@ -10,6 +11,12 @@
 namespace reference {
 
 inline Square sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+
+inline Bitboard squares(std::initializer_list<const char *> names) {
+    Bitboard b = 0;
+    for (const char *n : names) b |= Bitboard(1) << sq(n);
+    return b;
+}
 
 inline Move word(Square from, Square to, int piece, Colour c, int captured = 0, int promotion = 0) {
     return from | (to << 6) | (promotion << 12) | (piece << 15) | (c << 18) | (captured << 19);

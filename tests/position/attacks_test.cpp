@@ -4,16 +4,12 @@
 #include <random>
 
 #include "position/position.h"
+#include "tests/reference.h"
 
 namespace {
 
-Square sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
-
-Bitboard squares(std::initializer_list<const char *> names) {
-    Bitboard b = 0;
-    for (const char *n : names) b |= Bitboard(1) << sq(n);
-    return b;
-}
+using reference::sq;
+using reference::squares;
 
 struct Direction {
     int df, dr;

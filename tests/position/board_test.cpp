@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "position/position.h"
+#include "tests/reference.h"
 
 namespace {
 
-Square sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+using reference::sq;
 
 // The chunked table lookup that the intrinsics replace.
 int lowestBitByTable(Bitboard b) {

@@ -9,16 +9,12 @@
 
 #include "driver/driver.h"
 #include "position/position.h"
+#include "tests/reference.h"
 
 namespace {
 
-Square sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
-
-Bitboard squares(std::initializer_list<const char *> names) {
-    Bitboard b = 0;
-    for (const char *n : names) b |= Bitboard(1) << sq(n);
-    return b;
-}
+using reference::sq;
+using reference::squares;
 
 Move word(Square from, Square to, int piece, Colour c, int captured = 0, int promotion = 0) {
     return from | (to << 6) | (promotion << 12) | (piece << 15) | (c << 18) | (captured << 19);
