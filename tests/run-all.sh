@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Runs every test against the 64-bit, 32-bit and sanitizer builds, then
-# checks that the builds agree on the search signature.
-set -euo pipefail
+# checks that the builds agree exactly.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-status=0
+passed=0
+failed=0
 for dir in build build32 build-asan; do
     echo "== tests: $dir"
-    if ! (cd "$dir" && ctest --output-on-failure); then status=1; fi
+    if (cd "$dir" && ctest --output-on-failure); then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 done
-if [ -x tests/signature.sh ]; then
-    bash tests/signature.sh || status=1
-fi
-exit $status
+echo "== cross-build signature"
+if bash tests/signature.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+echo "checks: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
