@@ -84,17 +84,6 @@ static inline Bitboard pawnPushes(Square s, Colour side, Bitboard empty) {
     return one;
 }
 
-// The en-passant capture of the pawn on s, unless both pawns leaving the rank
-// would leave the king facing an enemy rook or queen along it.
-Bitboard enPassantTarget(Square s, Colour side, Square king, Bitboard occ) {
-    int e = pos.stateFlags & EP_MASK;
-    if (!e || !(pawnAttacks[64 * side + s] & squareBit[e])) return 0;
-    Bitboard along = rankAttacks(s, occ ^ squareBit[e ^ 8]);
-    Bitboard heavy = pos.colourSets[side ^ 1] & (pos.kindSets[ROOK] | pos.kindSets[QUEEN]);
-    if ((along & squareBit[king]) && (along & heavy)) return 0;
-    return squareBit[e];
-}
-
 // Captures a pawn pinned on a diagonal may make: the pinner, or en passant
 // along the pin line.
 Bitboard pinnedPawnCaptures(Square s, Colour side, int line) {

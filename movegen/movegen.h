@@ -57,7 +57,16 @@ inline Move *appendTargetMoves(Move *out, Move base, Bitboard captures, Bitboard
 }
 
 // Pawn helpers shared by the two generators.
-Bitboard enPassantTarget(Square s, Colour side, Square king, Bitboard occ);
+// The en-passant capture of the pawn on s, unless both pawns leaving the rank
+// would leave the king facing an enemy rook or queen along it.
+inline Bitboard enPassantTarget(Square s, Colour side, Square king, Bitboard occ) {
+    int e = pos.stateFlags & EP_MASK;
+    if (!e || !(pawnAttacks[64 * side + s] & squareBit[e])) return 0;
+    Bitboard along = rankAttacks(s, occ ^ squareBit[e ^ 8]);
+    Bitboard heavy = pos.colourSets[side ^ 1] & (pos.kindSets[ROOK] | pos.kindSets[QUEEN]);
+    if ((along & squareBit[king]) && (along & heavy)) return 0;
+    return squareBit[e];
+}
 Bitboard pinnedPawnCaptures(Square s, Colour side, int line);
 
 // Leaf count of the legal move tree below the position, side to move, with
