@@ -3,6 +3,7 @@
 set -u
 perft=$2
 fail=0
+errfile=$(mktemp)
 check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 
 # Divide output: one "<move> <count>" line per root move, an empty line, the total.
@@ -26,14 +27,14 @@ for args in "0" "x" "64" "-1" "2 8/8/8/8/8/8/8/8_w" "2 rnbqkbnr/pppppppp/8/8/8/8
     if [ "$args" = "$depth" ]; then set -- "$depth"; else set -- "$depth" "${args#* }"; fi
     fen=${2:-}
     if [ -n "$fen" ]; then
-        stdout=$("$perft" "$depth" "${fen//_/ }" 2>/tmp/perft_err.$$); rc=$?
+        stdout=$("$perft" "$depth" "${fen//_/ }" 2>"$errfile"); rc=$?
     else
-        stdout=$("$perft" "$depth" 2>/tmp/perft_err.$$); rc=$?
+        stdout=$("$perft" "$depth" 2>"$errfile"); rc=$?
     fi
     check "refuses '$args' with a non-zero exit" '[ $rc -ne 0 ]'
     check "refuses '$args' silently on standard output" '[ -z "$stdout" ]'
-    check "refuses '$args' with one line on standard error" '[ "$(wc -l < /tmp/perft_err.$$)" -eq 1 ]'
+    check "refuses '$args' with one line on standard error" '[ "$(wc -l < "$errfile")" -eq 1 ]'
 done
-rm -f /tmp/perft_err.$$
+rm -f "$errfile"
 [ $fail -eq 0 ] && echo "perft tool: format and refusals as expected"
 exit $fail
