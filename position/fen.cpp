@@ -125,8 +125,10 @@ int setPosition(const char *text) {
     if (halfMoves > 100) halfMoves = 100;
     if (fullMoves < 1) fullMoves = 1;
 
-    Position saved;
-    memcpy(&saved, &pos, offsetof(Position, undoStack));
+    // The check test reads the Position, so the board goes in first and comes
+    // back out on refusal.
+    unsigned char saved[offsetof(Position, undoStack)];
+    memcpy(saved, &pos, sizeof saved);
 
     memcpy(pos.kindSets, b.kindSets, sizeof pos.kindSets);
     memcpy(pos.colourSets, b.colourSets, sizeof pos.colourSets);
@@ -147,7 +149,7 @@ int setPosition(const char *text) {
     // The side not to move may not be in check.
     if (attackersOf(pos.kingSquare[toMove ^ 1], toMove ^ 1) ||
         (kingAttacks[pos.kingSquare[WHITE]] & squareBit[pos.kingSquare[BLACK]])) {
-        memcpy(&pos, &saved, offsetof(Position, undoStack));
+        memcpy(&pos, saved, sizeof saved);
         return 0;
     }
 
@@ -166,7 +168,8 @@ int setPosition(const char *text) {
     if (enPassant[0] >= 'a' && enPassant[0] <= 'h' && enPassant[1] >= '1' && enPassant[1] <= '8') {
         Square e = (enPassant[0] - 'a') + 8 * (enPassant[1] - '1');
         Bitboard occ = b.colourSets[WHITE] | b.colourSets[BLACK];
-        int forward = toMove == WHITE ? 8 : -8; // from e towards the pawn that moved
+        // The pawn came from e + forward and stands on e - forward.
+        int forward = toMove == WHITE ? 8 : -8;
         bool onRank = rankOf(e) == (toMove == WHITE ? 5 : 2);
         if (onRank && !(occ & squareBit[e]) && !(occ & squareBit[e + forward]) &&
             has(PAWN, toMove ^ 1, e - forward))
