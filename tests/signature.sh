@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The 64-bit, 32-bit and sanitizer builds must agree exactly: same move
-# lists in the same order and the same counts.
+# lists in the same order, the same counts, the same evaluations.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fail=0
@@ -15,5 +15,13 @@ while IFS= read -r line; do
         fi
     done
 done < tests/data/perft-standard.epd
-[ $fail -eq 0 ] && echo "signature: builds agree on perft divide of every standard position"
+# Evaluation and quiescence over the benchmark positions.
+leaf64=$(build/quorvane-bench-eval 1000 | grep signature)
+for dir in build32 build-asan; do
+    if [ "$leaf64" != "$("$dir/quorvane-bench-eval" 1000 | grep signature)" ]; then
+        echo "evaluation/quiescence signature mismatch between build and $dir"
+        fail=1
+    fi
+done
+[ $fail -eq 0 ] && echo "signature: builds agree on perft divides, evaluations and quiescence searches"
 exit $fail
