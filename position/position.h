@@ -118,11 +118,20 @@ constexpr bool WIDE_WORDS = true;
 
 inline Bitboard bitOf(Square s) { return Bitboard(1) << s; }
 
-inline int lowestBit(Bitboard b) { return b ? __builtin_ctzll(b) : -1; }
+// Index of the lowest set bit of a non-empty set. The 32-bit build scans
+// the two halves itself: there a 64-bit count of trailing zeros is a call
+// into the compiler's runtime library.
+inline int lowestBitOfNonEmpty(Bitboard b) {
+    if (WIDE_WORDS) return __builtin_ctzll(b);
+    uint32_t lo = uint32_t(b);
+    return lo ? __builtin_ctz(lo) : 32 + __builtin_ctz(uint32_t(b >> 32));
+}
+
+inline int lowestBit(Bitboard b) { return b ? lowestBitOfNonEmpty(b) : -1; }
 
 inline int popLowestBit(Bitboard &b) {
     assert(b);
-    int s = __builtin_ctzll(b);
+    int s = lowestBitOfNonEmpty(b);
     b &= b - 1;
     return s;
 }
