@@ -66,6 +66,8 @@ const char *TREE_POSITIONS[] = {
     "8/8/8/KPp4r/8/8/8/7k w - c6 0 1",
     "8/8/8/KPp5/7r/8/8/7k w - c6 0 1",
     "8/8/K6r/3pP3/8/8/8/7k w - d6 0 1",
+    "k4b2/8/8/2KpP2r/8/8/8/8 w - d6 0 1", // blocking en passant would open the rank
+    "k4b2/8/8/2KpP3/8/8/8/7r w - d6 0 1",
     "4k3/8/8/2b5/3pP3/8/8/7K b - e3 0 1",
     "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
     "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
