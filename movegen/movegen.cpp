@@ -238,17 +238,12 @@ int listEvasions(Bitboard checkers, Bitboard allowed, Colour side, Square king, 
     Bitboard between = contact ? 0 : lineAttacks(line, c, occ) & lineAttacks(line, king, occ) & empty;
 
     // En passant takes a checking pawn that has just made its double step.
-    // No rank test: a king checked by that pawn does not stand on its rank.
+    // A FEN text can also set up a slider's check across the square just
+    // passed over (in play it was there before the double step): the capture
+    // then blocks, unless it opens the king's rank. A king checked by the pawn
+    // never stands on its rank, so the one rank test serves both.
     int e = pos.stateFlags & EP_MASK;
-    if (e && (checkers & kinds[PAWN])) {
-        for (Bitboard b = own & kinds[PAWN] & pawnAttacks[64 * (side ^ 1) + e]; b;) {
-            Square s = popLowestBit(b);
-            *out++ = baseWord(s, PAWN, side) | (e << 6) | (EN_PASSANT << 19);
-        }
-    } else if (e && (between & squareBit[e])) {
-        // A slider's check across the square just passed over cannot arise in
-        // play (it was there before the double step), but a FEN text can set
-        // it up: the capture then blocks, unless it opens the king's rank.
+    if (e && ((checkers & kinds[PAWN]) || (between & squareBit[e]))) {
         for (Bitboard b = own & kinds[PAWN] & pawnAttacks[64 * (side ^ 1) + e]; b;) {
             Square s = popLowestBit(b);
             if (enPassantTarget(s, side, king, occ))

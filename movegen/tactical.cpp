@@ -68,7 +68,7 @@ int listTacticalMoves(Bitboard checkers, Colour side, int ply) {
     // A pinned slider can only take its pinner.
     for (Bitboard b = pinned & ~kinds[PAWN] & ~kinds[KNIGHT]; b;) {
         Square s = popLowestBit(b);
-        int kind = kinds[BISHOP] & squareBit[s] ? BISHOP : kinds[ROOK] & squareBit[s] ? ROOK : QUEEN;
+        int kind = capturedKindAt(s);
         int line = lineKind(k, s);
         if (movesAlong(kind, line))
             out = appendTargetMoves(out, s | (kind << 15) | sideBits, lineAttacks(line, s, occ) & enemy, 0);
