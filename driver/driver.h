@@ -1,7 +1,9 @@
-// The engine's settings and flags, and the step codes of the main loop.
+// The engine's settings and flags, the step codes of the main loop, and the
+// driver's operations: protocol commands, game moves, the opening book,
+// the input poll and the thinking step.
 #pragma once
 
-#include "../position/position.h"
+#include "../search/search.h"
 
 enum {
     STEP_OK = 0,
@@ -18,6 +20,8 @@ enum {
 };
 
 constexpr int LINE_BUFFER_SIZE = 256;
+// fgets count for a line: at most 254 characters, line end included.
+constexpr int LINE_READ_COUNT = 255;
 
 struct EngineState {
     int32_t engineColour;   // WHITE, BLACK or -1 (force mode)
@@ -31,13 +35,49 @@ struct EngineState {
     int32_t pondering;      // a ponder search runs with ponderMove on the board
     Move ponderMove;        // the expected reply being pondered, 0 = none
     int32_t bookActive;     // the opening book may still supply moves
+    // A "setboard" was refused: the interface holds a position we do not
+    // have, so moves are refused and "go" does not think until "new" or an
+    // accepted "setboard".
+    int32_t positionRefused;
     char pendingLine[LINE_BUFFER_SIZE]; // line left for the main loop, empty when [0] == 0
 };
 
 extern EngineState engine;
 
-// Greeting, command line and tables up to the main loop.
+// ---- Start-up and main loop ----
 void startEngine(int argc, char **argv);
-// The main loop; returns the exit status.
-int runMainLoop();
+int runMainLoop(); // returns the exit status
 int readInput();
+int startPonder();
+// The FEN reader for the game: sets the position and switches the book off;
+// 1 when set, 0 when refused (nothing changed).
+int setGamePosition(const char *fen);
+
+// ---- Command interpreter ----
+// Step code of a protocol line; STEP_REJECTED when it is no command.
+int executeCommand(char *line);
+extern const char FEATURE_LINE[];
+
+// ---- Game moves ----
+int playGameMove(Move m);
+int enterMove(char *text, Colour c, Move *parsed);
+int drawCheck(HashKey key, int repeats);
+
+// ---- Book lines and the book reader ----
+constexpr int BOOK_LINES = 1024;
+constexpr int BOOK_LINE_MOVES = 32;
+extern int32_t bookLineSide[BOOK_LINES];
+extern Move bookMoves[BOOK_LINES * BOOK_LINE_MOVES];
+extern int32_t bookLineCount[2];
+extern const char BOOK_FILE[];
+void pruneBook(Move m);
+Move bookMove(Colour c);
+void loadBook();
+
+// ---- Input while thinking ----
+uint32_t pollInput();
+int handlePonderLine();
+
+// ---- Thinking step ----
+int think();
+void writePrincipalLine();

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "../driver/driver.h"
 #include "../movegen/movegen.h"
 #include "position.h"
 
@@ -183,7 +182,6 @@ int setPosition(const char *text) {
     for (int i = 0; i < ply; i++) pos.keyHistory[i] = 0;
     // No record below the new ply belongs to this game; takeBack relies on it.
     memset(pos.undoStack, 0, sizeof pos.undoStack);
-    engine.bookActive = 0;
     assert(positionIsConsistent());
     return 1;
 }

@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../driver/driver.h"
 #include "../movegen/movegen.h"
-#include "../search/search.h"
 #include "position.h"
 
 static bool isFileLetter(int ch) { return ch >= 'a' && ch <= 'h'; }
@@ -100,16 +98,4 @@ void writeMove(Move m) {
     printf("%c%c%c%c", 'a' + (m & 7), '1' + ((m >> 3) & 7), 'a' + ((m >> 6) & 7),
            '1' + ((m >> 9) & 7));
     if (movePromotion(m)) printf("%c", PIECE_LETTERS[movePromotion(m)] + 32);
-}
-
-void writePrincipalLine() {
-    if (engine.ponderMove) {
-        printf("(");
-        writeMove(engine.ponderMove);
-        printf(") ");
-    }
-    for (int i = 0; i < pvLength[0] && i < MAX_PLY; i++) {
-        writeMove(pvTable[0][i]);
-        printf(" ");
-    }
 }

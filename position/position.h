@@ -259,7 +259,6 @@ int setPosition(const char *fen); // 1 when set, 0 when refused (old position ke
 void pieceFromLetter(int letter, int &kind, Colour &colour);
 int readMove(char *text, Colour c, Move given);
 void writeMove(Move m);
-void writePrincipalLine();
 
 // Debug cross-check of the Position invariants (sets, kings, key, material).
 bool positionIsConsistent();

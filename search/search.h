@@ -24,6 +24,8 @@ extern int pvLength[MAX_PLY];
 extern Move killers[128];
 extern int historyCounts[4096];
 
+// Milliseconds of a monotonic clock: a change of the time of day never
+// stops a search early or lets it overrun.
 uint64_t currentTimeMs();
 void resetSearchStats();
 
@@ -51,3 +53,34 @@ constexpr int ORDER_FLOOR = -9900000;
 
 int staticExchange(Move m);
 int quiesce(Bitboard checkers, Colour side, int ply, int alpha, int beta);
+
+// ---- Alpha-beta search ----
+constexpr int KILLER_KEY = 9900000;
+extern const int NULL_MOVE_STEPS[7];
+
+// Principal-variation search of the position for side at ply; fails hard.
+int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int beta, int pvNode,
+           int nullAllowed);
+// pvTable[0][index] when it is a legal move of c now, else 0. Lists the
+// moves at ply 0.
+Move legalPvMove(Colour c, int index);
+
+// What the search asks of the driver at its periodic check: whether a ponder
+// search runs (the clock is then not looked at), whether input waits, and
+// whether that input stops the search. The defaults (no hooks installed)
+// mean: not pondering, no input.
+struct SearchHooks {
+    const int32_t *pondering;
+    uint32_t (*pollInput)();
+    int (*handlePonderLine)();
+};
+extern SearchHooks searchHooks;
+
+// ---- Time budget ----
+// Soft and hard limits in milliseconds from the engine's clock, the moves
+// per control (0: none), the increment in seconds and the game's plyClock.
+// A clock at or below zero counts as one centisecond.
+void timeBudget(int32_t clockCentis, int32_t levelMoves, int32_t levelIncrement, int plyClock,
+                int64_t &softLimit, int64_t &hardLimit);
+// Deepest iteration that iterationScores and the plies can hold.
+constexpr int MAX_ITERATION = MAX_PLY - 1;

@@ -40,8 +40,9 @@ HashKey keyFromSets() {
 void setOrFail(const char *fen) { ASSERT_EQ(setPosition(fen), 1) << fen; }
 
 TEST(FenReader, StartPosition) {
+    // The game's FEN reader also switches the book off.
     engine.bookActive = 1;
-    setOrFail(START_FEN);
+    ASSERT_EQ(setGamePosition(START_FEN), 1);
     EXPECT_EQ(engine.bookActive, 0);
     EXPECT_EQ(pos.sideToMove, WHITE);
     EXPECT_EQ(pos.stateFlags, 0x3C0);
@@ -402,7 +403,7 @@ TEST(FenReader, RefusesBadTextAndKeepsTheOldPosition) {
         }
         engine.bookActive = 1;
         Snapshot *snap = takeSnapshot();
-        EXPECT_EQ(setPosition(fen), 0);
+        EXPECT_EQ(setGamePosition(fen), 0);
         expectUnchanged(*snap);
     }
     engine.bookActive = 0;
