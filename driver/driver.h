@@ -3,6 +3,7 @@
 // the input poll and the thinking step.
 #pragma once
 
+#include "../movegen/movegen.h"
 #include "../search/search.h"
 
 enum {
@@ -56,6 +57,9 @@ int setGamePosition(const char *fen);
 // ---- Command interpreter ----
 // Step code of a protocol line; STEP_REJECTED when it is no command.
 int executeCommand(char *line);
+// 1 for "setboard" and "undo", which must not change the board under a
+// running ponder search.
+int changesPosition(const char *line);
 extern const char FEATURE_LINE[];
 
 // ---- Game moves ----

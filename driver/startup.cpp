@@ -13,10 +13,11 @@ void startEngine(int argc, char **argv) {
     setvbuf(stdin, nullptr, _IONBF, 0);
     signal(SIGINT, SIG_IGN);
     initTables();
+    searchHooks.pondering = &engine.pondering;
+    searchHooks.pollInput = pollInput;
+    searchHooks.handlePonderLine = handlePonderLine;
 
-    setPosition(START_FEN);
-    engine.depthLimit = 32;
-    engine.engineColour = BLACK;
+    loadBook();
 
     printf("\nQuorvane 5.3.1 KX\n");
     printf("A chess engine for xboard-protocol interfaces; no warranty of any kind.\n\n");
@@ -26,7 +27,7 @@ void startEngine(int argc, char **argv) {
         engine.clockCentis = 99999999;
         if (argc > 2) sscanf(argv[2], "%d", &engine.depthLimit);
         if (argc > 3) {
-            if (!setPosition(argv[3])) printf("Error (illegal position): %s\n", argv[3]);
+            if (!setGamePosition(argv[3])) printf("Error (illegal position): %s\n", argv[3]);
             engine.engineColour = -1;
         }
     }
@@ -35,21 +36,54 @@ void startEngine(int argc, char **argv) {
 }
 
 int readInput() {
+    const Colour side = pos.sideToMove;
     char line[LINE_BUFFER_SIZE];
     if (engine.pendingLine[0]) {
         memcpy(line, engine.pendingLine, LINE_BUFFER_SIZE);
-    } else if (!fgets(line, 255, stdin)) {
+    } else if (!fgets(line, LINE_READ_COUNT, stdin)) {
         return STEP_QUIT; // end of input ends the program as "quit" does
     }
     engine.pendingLine[0] = 0;
-    if (strncmp(line, "quit", 4) == 0) return STEP_QUIT;
-    return STEP_REJECTED;
+    const int code = executeCommand(line);
+    if (code != STEP_REJECTED) return code;
+    Move parsed;
+    return enterMove(line, side, &parsed);
+}
+
+int startPonder() {
+    engine.ponderMove = legalPvMove(pos.sideToMove, 1);
+    if (engine.ponderMove) {
+        engine.pondering = 1;
+        if (playGameMove(engine.ponderMove)) {
+            // The expected reply leaves us no move: nothing to ponder on.
+            engine.pondering = 0;
+            takeBack();
+            engine.ponderMove = 0;
+            return STEP_REJECTED;
+        }
+    }
+    return engine.pondering ? STEP_OK : STEP_REJECTED;
 }
 
 int runMainLoop() {
-    int lastResult = -1;
+    int lastResult = STEP_REJECTED;
     for (;;) {
-        lastResult = readInput();
+        if (engine.engineColour == pos.sideToMove) {
+            lastResult = think();
+        } else if (lastResult == STEP_OK && engine.ponderEnabled && engine.engineColour != -1 &&
+                   !engine.bookActive) {
+            lastResult = startPonder();
+        }
+        if (!engine.ponderEnabled || lastResult != STEP_OK || engine.engineColour == -1 ||
+            engine.bookActive) {
+            lastResult = readInput();
+            if (lastResult > 0) engine.engineColour = -1;
+        }
         if (lastResult == STEP_QUIT) return 0;
+        if (lastResult == STEP_NEW) loadBook();
+        if (lastResult == STEP_REMOVE) {
+            takeBack();
+            takeBack();
+        }
     }
 }

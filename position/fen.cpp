@@ -178,8 +178,10 @@ int setPosition(const char *text) {
     pos.sideToMove = toMove;
     // Full-move numbers past 512 wrap the ply index, as play does.
     pos.plyClock = (1024 * halfMoves) | ((2 * (fullMoves - 1) + (toMove == BLACK)) & 0x3FF);
-    int ply = pos.plyClock & 0x3FF;
-    for (int i = 0; i < ply; i++) pos.keyHistory[i] = 0;
+    // No key of an earlier game may take part in a repetition test. The
+    // walks back through the record wrap with the ply index, so every entry
+    // is cleared, not only those below the ply.
+    memset(pos.keyHistory, 0, sizeof pos.keyHistory);
     // No record below the new ply belongs to this game; takeBack relies on it.
     memset(pos.undoStack, 0, sizeof pos.undoStack);
     assert(positionIsConsistent());

@@ -211,15 +211,15 @@ TEST(FenReader, CastlingRightsNeedKingAndRookAtHome) {
     }
 }
 
-TEST(FenReader, ClearsKeyHistoryBelowThePlyAndTheUndoStack) {
+// The repetition walks index the record modulo its size, so an entry above
+// the ply would be read as part of this game once the walk wraps.
+TEST(FenReader, ClearsTheWholeKeyHistoryAndTheUndoStack) {
     for (int i = 0; i < MAX_GAME_PLY; i++) {
         pos.keyHistory[i] = 0x1234 + i;
         pos.undoStack[i] = 0x5678 + i;
     }
     setOrFail("4k3/8/8/8/8/8/8/4K3 w - - 12 30");
-    for (int i = 0; i < 58; i++) EXPECT_EQ(pos.keyHistory[i], 0u) << i;
-    EXPECT_EQ(pos.keyHistory[58], HashKey(0x1234 + 58));
-    EXPECT_EQ(pos.keyHistory[MAX_GAME_PLY - 1], HashKey(0x1234 + MAX_GAME_PLY - 1));
+    for (int i = 0; i < MAX_GAME_PLY; i++) EXPECT_EQ(pos.keyHistory[i], 0u) << i;
     for (int i = 0; i < MAX_GAME_PLY; i++) EXPECT_EQ(pos.undoStack[i], 0u) << i;
 }
 

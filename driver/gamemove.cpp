@@ -1,0 +1,88 @@
+// Moves entering the game, from the opponent, the engine, the ponder step or
+// the book reader, and the judgement whether the game has ended.
+#include <cstdio>
+#include <cstring>
+
+#include "driver.h"
+
+// Fifty-move count thresholds on the whole plyClock (count in bits 10 up).
+static constexpr int CLOCK_OF_4 = 4 << 10;
+static constexpr int CLOCK_OF_100 = 100 << 10;
+
+int drawCheck(HashKey key, int repeats) {
+    const int clock = pos.plyClock;
+    if (clock < CLOCK_OF_4) {
+        // Material only falls through a capture, which clears the count, so
+        // this test is needed only right after one.
+        Bitboard heavy = pos.kindSets[PAWN] | pos.kindSets[ROOK] | pos.kindSets[QUEEN];
+        if (!heavy && bitCount(pos.colourSets[WHITE]) <= 2 && bitCount(pos.colourSets[BLACK]) <= 2)
+            return GAME_NO_MATERIAL;
+        return 0;
+    }
+    if (clock >= CLOCK_OF_100) return GAME_FIFTY_MOVES;
+    // Positions since the last capture or pawn move. The record is a ring
+    // indexed by the ply index; entries that hold no position of this game
+    // are zero (the FEN reader clears them all), so the walk may wrap.
+    const int ply = clock & 0x3FF, count = clock >> 10;
+    int seen = 0;
+    for (int back = 2; back <= count && back < MAX_GAME_PLY; back++)
+        if (pos.keyHistory[(ply - back) & 0x3FF] == key && ++seen >= repeats) return GAME_REPETITION;
+    return 0;
+}
+
+static const char *const RESULT_LINES[] = {
+    "",
+    "1/2-1/2 {Draw by Repetition}\n",
+    "1/2-1/2 {Draw by Fifty Move Rule}\n",
+    "1/2-1/2 {Insufficient material}\n",
+    "1/2-1/2 {Stalemate}\n",
+    "0-1 {Black mates}\n",
+    "1-0 {White mates}\n",
+};
+
+int playGameMove(Move m) {
+    const Colour mover = pos.sideToMove;
+    makeMove(mover, m);
+    const Colour side = mover ^ 1;
+    pos.sideToMove = side;
+    if (engine.bookActive) pruneBook(m);
+    const HashKey key = positionKey(side);
+    pos.keyHistory[pos.plyClock & 0x3FF] = key;
+
+    // The next search's root is one ply further on.
+    memmove(killers, killers + 1, 127 * sizeof killers[0]);
+    memset(historyCounts, 0, sizeof historyCounts);
+
+    const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
+    listMoves(checkers, side, 0);
+    const bool noMove = moveCount[0] == 0;
+    if (engine.pondering) return noMove ? 1 : 0;
+
+    int result;
+    if (noMove)
+        result = !checkers ? GAME_STALEMATE : side == WHITE ? GAME_WHITE_MATED : GAME_BLACK_MATED;
+    else
+        result = drawCheck(key, 2);
+    if (result) printf("%s", RESULT_LINES[result]);
+    return result;
+}
+
+// Any non-zero move word: readMove then only checks the text's syntax.
+static constexpr Move SYNTAX_ONLY = 1;
+
+int enterMove(char *text, Colour c, Move *parsed) {
+    // After a refused "setboard" our board is not the interface's, so no
+    // move can be judged legal on it.
+    int r = readMove(text, c, engine.positionRefused ? SYNTAX_ONLY : 0);
+    if (engine.positionRefused && r != -1) r = 0;
+    *parsed = r;
+    if (r == -1) {
+        printf("UNKNOWN COMMAND: %s\n", text);
+        return STEP_REJECTED;
+    }
+    if (r == 0) {
+        fprintf(stderr, "Illegal move: %s\n", text);
+        return STEP_REJECTED;
+    }
+    return playGameMove(r);
+}

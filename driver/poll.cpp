@@ -1,0 +1,55 @@
+// Input that arrives while the engine thinks. The search asks every 65536
+// nodes; while it thinks on its own time any waiting input stops it, while
+// it ponders the line is read and acted on here.
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "driver.h"
+
+uint32_t pollInput() {
+    struct pollfd in = {0, POLLIN, 0};
+    int r;
+    do r = poll(&in, 1, 0); while (r < 0 && errno == EINTR);
+    // A closed or broken input counts as waiting, so that the reader meets it.
+    if (r < 0) return 1;
+    return (in.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
+}
+
+static void readPendingLine() {
+    // End of input ends the program as "quit" does, once the pondered move
+    // has been taken back.
+    if (!fgets(engine.pendingLine, LINE_READ_COUNT, stdin)) strcpy(engine.pendingLine, "quit\n");
+}
+
+int handlePonderLine() {
+    if (!engine.pondering) return 1;
+    readPendingLine();
+    // "setboard" and "undo" would change the board under the ponder search:
+    // end it first, and let the main loop run the line on the real position.
+    if (changesPosition(engine.pendingLine)) {
+        engine.pondering = 0;
+        return 1;
+    }
+    const int code = executeCommand(engine.pendingLine);
+    if (engine.ponderEnabled && code == STEP_OK && engine.engineColour == pos.sideToMove) {
+        engine.pendingLine[0] = 0;
+        return 0;
+    }
+    engine.pondering = 0;
+    if (code == STEP_OK) {
+        engine.pendingLine[0] = 0;
+        return 1;
+    }
+    if (code != STEP_REJECTED) return 1; // "quit", "new", "remove": run again by the main loop
+    const Move expected = engine.ponderMove;
+    if (readMove(engine.pendingLine, moveColour(expected), expected) == expected) {
+        // Ponder hit: the search goes on as the real one, under the clock.
+        engine.pendingLine[0] = 0;
+        engine.ponderMove = 0;
+        return 0;
+    }
+    return 1;
+}
