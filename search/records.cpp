@@ -2,12 +2,7 @@
 // thinking step, the principal-variation, killer and history tables, and
 // the millisecond clock.
 #include <cstring>
-
-#ifdef _WIN32
-#include <sys/timeb.h>
-#else
-#include <sys/time.h>
-#endif
+#include <ctime>
 
 #include "search.h"
 
@@ -18,15 +13,9 @@ Move killers[128];
 int historyCounts[4096];
 
 uint64_t currentTimeMs() {
-#ifdef _WIN32
-    struct __timeb64 now;
-    _ftime64(&now);
-    return uint64_t(now.time) * 1000 + uint64_t(now.millitm);
-#else
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_usec) / 1000;
-#endif
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
 }
 
 void resetSearchStats() { memset(&stats, 0, sizeof stats); }

@@ -1,0 +1,260 @@
+// Principal-variation alpha-beta search: fail-hard, with a check extension,
+// a late-move reduction, a null move whose reduction grows with the margin
+// above beta, internal deepening, draws inside the tree, and moves ordered
+// by hash move, victim value, killer and history counts.
+#include "../eval/eval.h"
+#include "../movegen/movegen.h"
+#include "search.h"
+
+const int NULL_MOVE_STEPS[7] = {13, 43, 149, 519, 1809, 6311, 22027};
+
+SearchHooks searchHooks = {nullptr, nullptr, nullptr};
+
+static constexpr int MATE_SCORE = 32000;
+// Below every score a move can get, so the first searched move always counts.
+static constexpr int BELOW_ALL_SCORES = -32001;
+static constexpr int PLY_INDEX_MASK = MAX_GAME_PLY - 1;
+// A null move passes one half-move: ply index and fifty-move count both advance.
+static constexpr int NULL_MOVE_CLOCK = 0x401;
+
+static inline int materialFor(Colour side) {
+    return side == WHITE ? pos.materialBalance : -pos.materialBalance;
+}
+
+int repetitionReach(int plyIndex) {
+    // setPosition clears every undo record, so a record in the last slot means
+    // this game (or the path being searched) has gone past index 1023 and the
+    // entries above plyIndex are its own earlier positions. Otherwise nothing
+    // below index 0 belongs to the game.
+    return pos.undoStack[PLY_INDEX_MASK] != 0 ? PLY_INDEX_MASK : plyIndex;
+}
+
+// Clock and input, once every 65536 nodes.
+static void periodicCheck() {
+    // Once the search unwinds, a second look would only risk reading a line
+    // that the first stop left for the main loop.
+    if (stats.searchAborted) return;
+    if (!searchHooks.pondering || !*searchHooks.pondering) {
+        uint64_t elapsed = currentTimeMs() - stats.startTime;
+        if (elapsed > uint64_t(stats.hardLimit) || (!stats.scoreDropped && elapsed > uint64_t(stats.softLimit)))
+            stats.searchAborted = 1;
+    }
+    if (searchHooks.pollInput && searchHooks.pollInput()) stats.searchAborted = searchHooks.handlePonderLine();
+}
+
+// Draws inside the tree: the fifty-move rule, a single earlier occurrence of
+// the position since the last capture or pawn move, and bare minor pieces.
+static inline bool drawInTree(HashKey key) {
+    const int clock = pos.plyClock;
+    const int fifty = clock >> 10;
+    if (fifty >= 4) {
+        if (fifty >= 100) return true;
+        const int i = clock & PLY_INDEX_MASK;
+        int reach = repetitionReach(i);
+        if (reach > fifty) reach = fifty;
+        for (int j = 2; j <= reach; j++)
+            if (pos.keyHistory[(i - j) & PLY_INDEX_MASK] == key) return true;
+        return false;
+    }
+    // Material can only fall by a capture, which resets the clock: the test
+    // is needed only in the first plies after one.
+    const Bitboard *k = pos.kindSets;
+    return !(k[PAWN] | k[ROOK] | k[QUEEN]) && bitCount(pos.colourSets[WHITE]) <= 2 &&
+           bitCount(pos.colourSets[BLACK]) <= 2;
+}
+
+static inline int nullMoveSteps(int margin) {
+    if (margin < 4) return 0;
+    int steps = 1;
+    for (int s : NULL_MOVE_STEPS) steps += s <= margin;
+    return steps;
+}
+
+// Picks the move for position k of the list: the highest of victim value,
+// killer and history count, the last entry to raise the key winning. The
+// entry at k moves into the chosen entry's place.
+static inline Move selectMove(Move *row, int k, int count, Move killer) {
+    int bestKey = ORDER_FLOOR, chosen = k;
+    for (int j = k; j < count; j++) {
+        const Move m = row[j];
+        const int captured = moveCaptured(m);
+        if (captured && CAPTURE_ORDER[captured] > bestKey) {
+            bestKey = CAPTURE_ORDER[captured];
+            chosen = j;
+        }
+        if (bestKey < KILLER_KEY && m == killer) {
+            bestKey = KILLER_KEY;
+            chosen = j;
+        }
+        const int h = historyCounts[m & 0xFFF];
+        if (h > bestKey) {
+            bestKey = h;
+            chosen = j;
+        }
+    }
+    const Move move = row[chosen];
+    row[chosen] = row[k];
+    return move;
+}
+
+int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int beta, int pvNode,
+           int nullAllowed) {
+    assert(ply >= 0 && ply < MAX_PLY);
+    assert(depth >= 0);
+    pvLength[ply] = ply;
+    if (ply == MAX_PLY - 1) return materialFor(side) + evaluate(side);
+    if ((++stats.nodes & 0xFFFF) == 0) periodicCheck();
+    if (stats.searchAborted) return 0;
+    const HashKey key = positionKey(side);
+    if (ply > 0 && drawInTree(key)) return 0;
+    // The depth-0 node is a quiescence node of its own (ply < 63 here).
+    if (depth == 0) return quiesce(checkers, side, ply, alpha, beta);
+
+    pos.keyHistory[pos.plyClock & PLY_INDEX_MASK] = key;
+    const HashKey dkey = depthKey(side, depth);
+    int estimate, stored;
+    bool upper;
+    if (probeBound(dkey, stored, upper)) {
+        estimate = stored;
+        if (!upper) {
+            if (stored >= beta) return beta;
+        } else {
+            if (stored <= alpha) return alpha;
+            nullAllowed = 0;
+        }
+    } else {
+        estimate = materialFor(side);
+    }
+
+    const Colour other = side ^ 1;
+    if (!pvNode && !checkers && nullAllowed && depth > 1) {
+        // Zugzwang guard: the king and at least two pieces that are neither
+        // pawns nor pinned (a pinned pawn is not taken off twice).
+        const Bitboard pinned = pinnedAgainst(pos.kingSquare[side], other);
+        if (bitCount(pos.colourSets[side] & ~pos.kindSets[PAWN] & ~pinned) > 2) {
+            const int r = (depth + nullMoveSteps(estimate - beta) + 10) / 4;
+            const int nullDepth = depth - (r < depth ? r : depth);
+            const int flags = pos.stateFlags;
+            pos.stateFlags &= CASTLE_ALL;
+            pos.plyClock += NULL_MOVE_CLOCK;
+            const int score = -search(0, other, nullDepth, ply + 1, -beta, -alpha, 0, 0);
+            pos.plyClock -= NULL_MOVE_CLOCK;
+            pos.stateFlags = flags;
+            if (!stats.searchAborted && score >= beta) {
+                storeBound(dkey, score, false);
+                return beta;
+            }
+        }
+    }
+
+    Move first, skip;
+    if (ply > 0) {
+        first = probeBestMove(key);
+        if (depth >= 4 && first == 0) {
+            search(checkers, side, depth - 3, ply, alpha, beta, pvNode, 0);
+            first = probeBestMove(key);
+        }
+        skip = first;
+    } else {
+        // The previous iteration's best move leads, and is met again in its turn.
+        first = legalPvMove(side, 0);
+        skip = 0;
+    }
+
+    int best = pvNode ? alpha : BELOW_ALL_SCORES;
+    const int alpha0 = alpha;
+    bool isFirst = true, generated = false;
+    int k = -1, count = 0;
+    Move *row = moveList[ply];
+    for (;;) {
+        Move move;
+        if (first) {
+            move = first;
+            first = 0;
+        } else {
+            if (!generated) {
+                listMoves(checkers, side, ply);
+                generated = true;
+                count = moveCount[ply];
+                if (count == 0) return checkers ? ply - MATE_SCORE : 0;
+            }
+            if (++k >= count) break;
+            move = selectMove(row, k, count, killers[ply]);
+            if (move == skip) continue;
+        }
+
+        makeMove(side, move);
+        const Bitboard givesCheck = attackersOf(pos.kingSquare[other], other);
+        int ext;
+        if (givesCheck) {
+            ext = 1;
+        } else if (depth < 3 || k < 4 || pvNode || moveCaptured(move) || movePromotion(move) ||
+                   (movePiece(move) == PAWN &&
+                    !(passedMask[side][moveTo(move)] & pos.kindSets[PAWN] & pos.colourSets[other]))) {
+            ext = 0;
+        } else {
+            ext = -1;
+        }
+        const int newDepth = depth + ext - 1;
+
+        int score;
+        if (isFirst && pvNode) {
+            score = -search(givesCheck, other, newDepth, ply + 1, -beta, -alpha, 1, 1);
+            if (ply == 0)
+                stats.scoreDropped =
+                    stats.iteration > 1 && score < stats.iterationScores[stats.iteration - 1] - 40;
+        } else {
+            score = -search(givesCheck, other, newDepth, ply + 1, -alpha - 1, -alpha, 0, 1);
+            if (score > alpha) {
+                if (ext == -1) score = -search(givesCheck, other, depth - 1, ply + 1, -alpha - 1, -alpha, 0, 1);
+                if (score > alpha && score < beta && pvNode)
+                    score = -search(givesCheck, other, newDepth, ply + 1, -beta, -alpha, 1, 1);
+            }
+        }
+        unmakeMove(side, move);
+
+        if (!stats.searchAborted && score > best) {
+            if (score > alpha) {
+                storeBestMove(key, move);
+                alpha = score;
+            }
+            if (score >= beta) {
+                if (!moveCaptured(move)) {
+                    killers[ply] = move;
+                    historyCounts[move & 0xFFF]++;
+                }
+                storeBound(dkey, score, false);
+                return beta;
+            }
+            if (pvNode && score >= alpha) {
+                Move *line = pvTable[ply];
+                const Move *below = pvTable[ply + 1];
+                line[ply] = move;
+                for (int j = ply + 1; j < pvLength[ply + 1]; j++) line[j] = below[j];
+                pvLength[ply] = pvLength[ply + 1];
+                if (ply == 0 && stats.iteration > 1 &&
+                    score > stats.iterationScores[stats.iteration - 1] - 20)
+                    stats.scoreDropped = 0;
+                if (score == MATE_SCORE - 1 - ply) return score;
+            }
+            best = score;
+        }
+        isFirst = false;
+    }
+
+    if (!stats.searchAborted) {
+        if (!pvNode)
+            storeBound(dkey, best, true);
+        else if (alpha == alpha0)
+            storeBound(dkey, alpha0, true);
+    }
+    return alpha;
+}
+
+Move legalPvMove(Colour c, int index) {
+    const Move m = pvTable[0][index];
+    listMoves(attackersOf(pos.kingSquare[c], c), c, 0);
+    for (int i = 0; i < moveCount[0]; i++)
+        if (moveList[0][i] == m) return m;
+    return 0;
+}
