@@ -8,19 +8,20 @@
 
 namespace {
 
-uint64_t systemClockMs() {
+// The library's monotonic clock: the time of day may be set during a game
+// without moving the search's clock.
+uint64_t steadyClockMs() {
     using namespace std::chrono;
-    return uint64_t(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-TEST(SearchRecords, ClockIsWallTimeInMilliseconds) {
-    // Both read the same wall clock; a little slack covers a clock that is
-    // being slewed while the test runs.
+TEST(SearchRecords, ClockIsMonotonicTimeInMilliseconds) {
+    // Both read the monotonic clock; a little slack covers rounding.
     const uint64_t slack = 50;
     for (int i = 0; i < 20; i++) {
-        uint64_t before = systemClockMs();
+        uint64_t before = steadyClockMs();
         uint64_t now = currentTimeMs();
-        uint64_t after = systemClockMs();
+        uint64_t after = steadyClockMs();
         EXPECT_GE(now + slack, before);
         EXPECT_LE(now, after + slack);
     }
