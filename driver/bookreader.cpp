@@ -313,6 +313,9 @@ void loadBook() {
             if (reader.state == MOVE_TEXT) endToken();
             if (reader.state != BETWEEN_GAMES && reader.gameTokens > 0) finishGame();
         }
+        // Tags after the last game name the side of a slot that holds no
+        // game; left so, the line would be live but never counted.
+        if (reader.slot < BOOK_LINES) bookLineSide[reader.slot] = NO_SIDE;
         fclose(file);
     }
 
