@@ -23,5 +23,17 @@ for dir in build32 build-asan; do
         fail=1
     fi
 done
-[ $fail -eq 0 ] && echo "signature: builds agree on perft divides, evaluations and quiescence searches"
+# Fixed-depth searches: every position's move, score and counts, and the
+# node total, which is the engine's signature (the speed figure is dropped).
+bench() { "$1/quorvane-bench" 7 | sed 's/ [0-9]* nps$//'; }
+search64=$(bench build)
+echo "${search64##*$'\n'}"
+for dir in build32 build-asan; do
+    if [ "$search64" != "$(bench "$dir")" ]; then
+        echo "search signature mismatch between build and $dir"
+        diff <(echo "$search64") <(bench "$dir") || true
+        fail=1
+    fi
+done
+[ $fail -eq 0 ] && echo "signature: builds agree on perft divides, evaluations, quiescence and fixed-depth searches"
 exit $fail
