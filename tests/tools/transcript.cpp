@@ -26,7 +26,8 @@
 //
 // Steps, run in order:
 //
-//   > TEXT    send TEXT and a line end ("\n")
+//   > TEXT    send TEXT and a line end ("\n"); input sent after the engine
+//             has stopped reading is dropped, not an error
 //   >- TEXT   send TEXT with no line end
 //   < TEXT    the next standard-output line is exactly TEXT (its "\n"
 //             included; "<" alone expects an empty line)
@@ -383,6 +384,7 @@ struct Engine {
     int input = -1;
     Stream out, err;
     bool exited = false;
+    bool stoppedReading = false; // its input pipe broke
     int status = 0;
 };
 
@@ -533,13 +535,21 @@ struct Runner {
     bool send(const Step &step, const std::string &bytes) {
         size_t sent = 0;
         while (sent < bytes.size()) {
-            if (e.input < 0) return fail(step, "the engine's input is already closed");
+            if (e.input < 0 && e.stoppedReading) return true;
+            if (e.input < 0) return fail(step, "input sent after eof");
             ssize_t n = write(e.input, bytes.data() + sent, bytes.size() - sent);
             if (n > 0) {
                 sent += size_t(n);
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EPIPE) {
+                // The engine has stopped reading (it quit): what it never
+                // reads is no error; the output and status checks judge it.
+                closeInput(e);
+                e.stoppedReading = true;
+                return true;
+            }
             if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
                 return fail(step, std::string("could not send (the engine has ended?): ") + strerror(errno));
             if (!pump(e, deadline, true)) return fail(step, "timed out sending input");
