@@ -46,6 +46,11 @@ uint64_t nodes;
 int iteration;
 int iterationScore[64];
 int scoreDropped;
+// Abort emulation: the periodic check every 65536 nodes stops the search
+// at its abortAtCheck-th run (0: never), as a waiting input line does.
+int aborted;
+int abortAtCheck;
+int checks;
 
 void clear() {
     memset(killer, 0, sizeof killer);
@@ -56,6 +61,9 @@ void clear() {
     nodes = 0;
     iteration = 0;
     scoreDropped = 0;
+    aborted = 0;
+    abortAtCheck = 0;
+    checks = 0;
 }
 
 int material(Colour side) { return side == WHITE ? pos.materialBalance : -pos.materialBalance; }
@@ -152,6 +160,8 @@ int node(Bitboard checkers, Colour side, int depth, int ply, int alpha, int beta
     pvLen[ply] = ply;
     if (ply == 63) return material(side) + evaluate(side);
     nodes++;
+    if ((nodes & 0xFFFF) == 0 && ++checks == abortAtCheck) aborted = 1;
+    if (aborted) return 0;
     const HashKey key = moveKey(side);
     if (ply > 0 && isDraw(key)) return 0;
     if (depth == 0) return leaf(checkers, side, ply, alpha, beta);
@@ -189,7 +199,7 @@ int node(Bitboard checkers, Colour side, int depth, int ply, int alpha, int beta
             int score = -node(0, other, nullDepth, ply + 1, -beta, -alpha, 0, 0);
             pos.plyClock -= 1025;
             pos.stateFlags = flags;
-            if (score >= beta) {
+            if (!aborted && score >= beta) {
                 storeBound(dkey, score, false);
                 return beta;
             }
@@ -279,7 +289,7 @@ int node(Bitboard checkers, Colour side, int depth, int ply, int alpha, int beta
         }
         unmakeMove(side, move);
 
-        if (score > best) {
+        if (!aborted && score > best) {
             if (score > alpha) {
                 storeBestMove(key, move);
                 alpha = score;
@@ -304,10 +314,12 @@ int node(Bitboard checkers, Colour side, int depth, int ply, int alpha, int beta
         }
         isFirst = false;
     }
-    if (pvNode) {
-        if (alpha == alpha0) storeBound(dkey, alpha0, true);
-    } else {
-        storeBound(dkey, best, true);
+    if (!aborted) {
+        if (pvNode) {
+            if (alpha == alpha0) storeBound(dkey, alpha0, true);
+        } else {
+            storeBound(dkey, best, true);
+        }
     }
     return alpha;
 }
@@ -392,8 +404,11 @@ uint64_t tableSum(const uint64_t *table, size_t n) {
     return sum;
 }
 
-template <typename Search> SearchRun iterate(int depthLimit, Search run, const Move (*line)[64], const int *length,
-                                       const Move *killerTable, const int *historyTable) {
+// Iterations 1 to depthLimit, each from the state the last one left; a mate
+// found within the depth or an abort (the stop flag) ends them.
+template <typename Search>
+SearchRun iterate(int depthLimit, Search run, const Move (*line)[64], const int *length, const Move *killerTable,
+                  const int *historyTable, const int *stopFlag) {
     SearchRun result;
     const Colour side = pos.sideToMove;
     const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
@@ -404,7 +419,7 @@ template <typename Search> SearchRun iterate(int depthLimit, Search run, const M
         it.evals = stats.evalCount;
         it.quiesceNodes = stats.quiesceNodes;
         result.iterations.push_back(it);
-        if (d >= 32000 - it.score) break; // a mate for the side to move ends the iterations
+        if (*stopFlag || d >= 32000 - it.score) break;
     }
     result.killers.assign(killerTable, killerTable + 128);
     result.history.assign(historyTable, historyTable + 4096);
@@ -422,8 +437,9 @@ struct Fields {
 
 // The node count of the reference is its own; the engine's is stats.nodes.
 // Both are taken per iteration, cumulative, as the thinking step counts.
-SearchRun referenceRun(const Case &c, std::vector<uint64_t> &nodes) {
+SearchRun referenceRun(const Case &c, std::vector<uint64_t> &nodes, int abortAtCheck = 0) {
     setUp(c);
+    slow::abortAtCheck = abortAtCheck;
     Fields before;
     SearchRun r = iterate(
         c.depth,
@@ -436,13 +452,26 @@ SearchRun referenceRun(const Case &c, std::vector<uint64_t> &nodes) {
             nodes.push_back(slow::nodes);
             return score;
         },
-        slow::pv, slow::pvLen, slow::killer, slow::history);
+        slow::pv, slow::pvLen, slow::killer, slow::history, &slow::aborted);
     EXPECT_TRUE(before.unchanged()) << "the reference left the position changed";
     return r;
 }
 
-SearchRun engineRun(const Case &c, std::vector<uint64_t> &nodes) {
+// The engine's periodic check asks for input: here it finds a line waiting
+// at the abortAt-th check and is told to stop.
+uint32_t pollCalls, pollAbortAt;
+uint32_t lineWaitsOnce() { return ++pollCalls == pollAbortAt ? 1u : 0u; }
+int stopTheSearch() { return 1; }
+
+SearchRun engineRun(const Case &c, std::vector<uint64_t> &nodes, int abortAtCheck = 0) {
     setUp(c);
+    const SearchHooks saved = searchHooks;
+    const int32_t notPondering = 0;
+    pollCalls = 0;
+    pollAbortAt = uint32_t(abortAtCheck);
+    searchHooks.pondering = &notPondering;
+    searchHooks.pollInput = lineWaitsOnce;
+    searchHooks.handlePonderLine = stopTheSearch;
     Fields before;
     SearchRun r = iterate(
         c.depth,
@@ -452,12 +481,15 @@ SearchRun engineRun(const Case &c, std::vector<uint64_t> &nodes) {
             int score = search(checkers, side, d, 0, -32000, 32000, 1, 0);
             stats.iterationScores[d] = score;
             dropped = stats.scoreDropped;
-            EXPECT_EQ(stats.searchAborted, 0);
             nodes.push_back(stats.nodes);
             return score;
         },
-        pvTable, pvLength, killers, historyCounts);
+        pvTable, pvLength, killers, historyCounts, &stats.searchAborted);
+    searchHooks = saved;
     EXPECT_TRUE(before.unchanged()) << "search left the position changed";
+    if (!abortAtCheck) {
+        EXPECT_EQ(stats.searchAborted, 0);
+    }
     return r;
 }
 
@@ -472,22 +504,20 @@ std::string lineText(const std::vector<Move> &line) {
     return out.str();
 }
 
-class ReferenceSearch : public ::testing::TestWithParam<Case> {};
-
-TEST_P(ReferenceSearch, AgreesWithTheEngineIterationByIteration) {
-    const Case &c = GetParam();
-    std::vector<uint64_t> referenceNodes, engineNodes;
-    SearchRun ref = referenceRun(c, referenceNodes);
-    SearchRun eng = engineRun(c, engineNodes);
+void expectAgreement(const Case &c, const SearchRun &ref, const std::vector<uint64_t> &referenceNodes,
+                     const SearchRun &eng, const std::vector<uint64_t> &engineNodes, bool aborted) {
 
     ASSERT_EQ(ref.iterations.size(), eng.iterations.size()) << c.name;
     for (size_t i = 0; i < ref.iterations.size(); i++) {
         const Iteration &r = ref.iterations[i], &e = eng.iterations[i];
         SCOPED_TRACE(std::string(c.name) + ", iteration " + std::to_string(i + 1));
         EXPECT_EQ(e.score, r.score);
-        ASSERT_FALSE(r.line.empty());
-        ASSERT_FALSE(e.line.empty());
-        EXPECT_EQ(lineText({e.line[0]}), lineText({r.line[0]})) << "best move";
+        const bool last = i + 1 == ref.iterations.size();
+        if (!(aborted && last)) {
+            ASSERT_FALSE(r.line.empty());
+            ASSERT_FALSE(e.line.empty());
+            EXPECT_EQ(lineText({e.line[0]}), lineText({r.line[0]})) << "best move";
+        }
         EXPECT_EQ(lineText(e.line), lineText(r.line)) << "principal variation";
         EXPECT_EQ(engineNodes[i], referenceNodes[i]) << "nodes";
         EXPECT_EQ(e.quiesceNodes, r.quiesceNodes) << "quiescence nodes";
@@ -498,6 +528,50 @@ TEST_P(ReferenceSearch, AgreesWithTheEngineIterationByIteration) {
     EXPECT_EQ(eng.history, ref.history) << c.name << ": history counts";
     EXPECT_EQ(eng.scoreTableSum, ref.scoreTableSum) << c.name << ": score table contents";
     EXPECT_EQ(eng.moveTableSum, ref.moveTableSum) << c.name << ": move table contents";
+}
+
+class ReferenceSearch : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ReferenceSearch, AgreesWithTheEngineIterationByIteration) {
+    const Case &c = GetParam();
+    std::vector<uint64_t> referenceNodes, engineNodes;
+    SearchRun ref = referenceRun(c, referenceNodes);
+    SearchRun eng = engineRun(c, engineNodes);
+    expectAgreement(c, ref, referenceNodes, eng, engineNodes, false);
+}
+
+// Stopped by input at a periodic check: every node then returns 0 at entry
+// and the nodes on the stack unwind without touching the tables, killers,
+// history or principal variation; the root returns its alpha. The stopped
+// iteration must agree as the finished ones do, whether or not a root move
+// had been scored before the stop.
+TEST(ReferenceSearchStopped, AgreesWithTheEngineAfterAnAbort) {
+    const struct {
+        Case c;
+        int check;
+    } stops[] = {
+        {CASES[2], 1}, {CASES[2], 2}, {CASES[2], 3}, {CASES[2], 4}, {CASES[0], 1}, {CASES[0], 2},
+        {CASES[1], 1}, {CASES[4], 1}, {CASES[6], 1}, {CASES[6], 2}, {CASES[7], 1},
+    };
+    int scoredFirst = 0, unscored = 0;
+    for (const auto &stop : stops) {
+        Case c = stop.c;
+        c.depth = 20;
+        SCOPED_TRACE(std::string(c.name) + ", stopped at check " + std::to_string(stop.check));
+        std::vector<uint64_t> referenceNodes, engineNodes;
+        SearchRun ref = referenceRun(c, referenceNodes, stop.check);
+        ASSERT_EQ(slow::aborted, 1) << "the reference search ended before the stop";
+        EXPECT_GE(referenceNodes.back(), uint64_t(65536) * stop.check);
+        (ref.iterations.back().line.empty() ? unscored : scoredFirst)++;
+        SearchRun eng = engineRun(c, engineNodes, stop.check);
+        EXPECT_EQ(stats.searchAborted, 1);
+        expectAgreement(c, ref, referenceNodes, eng, engineNodes, true);
+        if (ref.iterations.back().line.empty()) {
+            EXPECT_EQ(ref.iterations.back().score, -32000);
+        }
+    }
+    EXPECT_GT(scoredFirst, 0) << "no stop after a root move was scored";
+    EXPECT_GT(unscored, 0) << "no stop before the first root move was scored";
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, ReferenceSearch, ::testing::ValuesIn(CASES),
