@@ -202,6 +202,38 @@ case "$(sed -n 4p "$out")" in *Quorvane*) ;; *) fail "$what: no greeting after t
 [ "$(grep -c '^Illegal move: Ke3$' "$work/run/err")" -eq 2 ] || fail "$what: illegal-move message not on standard error twice"
 expect_book_reply 1 e7e5
 
+# 8. A match saved by xboard itself: in each game's colour the engine
+# replays its own moves of that game from the book, against the opponent's
+# moves of that game (the coordinates come from xboard's protocol log).
+game=0
+while read -r side moves; do
+    case "$side" in white | black) ;; *) continue ;; esac
+    game=$((game + 1))
+    what="xboard-saved game $game ($side)"
+    read -ra ply <<<"$moves"
+    start xboard-saved.pgn
+    send new; send "sd 2"
+    replies=0
+    if [ "$side" = white ]; then
+        send go
+        first=0
+    else
+        send "${ply[0]}"
+        first=1
+    fi
+    # Ten replies of the engine, the opponent's moves between them.
+    for ((i = first; i < first + 20 && i < ${#ply[@]}; i += 2)); do
+        replies=$((replies + 1))
+        wait_for '^move ' "$replies" || break
+        [ $((i + 1)) -lt ${#ply[@]} ] && send "${ply[$((i + 1))]}"
+    done
+    stop
+    for ((r = 1, i = first; r <= replies; r++, i += 2)); do
+        expect_book_reply "$r" "${ply[$i]}"
+    done
+done <"$books/xboard-saved.moves"
+[ "$game" -ge 2 ] || fail "xboard-saved.moves holds $game games"
+
 # 7. No book file, an empty one, and one without a game of the engine: the
 # engine searches from its first move, and nothing is printed while reading.
 for book in "" empty no-engine-game.pgn; do

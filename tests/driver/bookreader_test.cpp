@@ -593,6 +593,93 @@ TEST_F(BookReader, SavedGameEndingInMatePrintsItsResult) {
     EXPECT_EQ(lineOf(0).size(), 7u);
 }
 
+// ---- Files written by a real interface ----
+
+std::string readFile(const std::string &path) {
+    std::string text;
+    FILE *f = fopen(path.c_str(), "rb");
+    EXPECT_NE(f, nullptr) << path;
+    if (!f) return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    fclose(f);
+    return text;
+}
+
+// The games of a match file as the interface's protocol log had them: per
+// line the engine's colour, then every move in coordinates.
+struct LoggedGame {
+    int side;
+    std::vector<std::string> moves;
+};
+
+std::vector<LoggedGame> loggedGames(const std::string &path) {
+    std::vector<LoggedGame> games;
+    const std::string text = readFile(path);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.empty() || line[0] == '#') continue;
+        LoggedGame g;
+        size_t p = line.find(' ');
+        g.side = line.substr(0, p) == "white" ? WHITE : BLACK;
+        while (p != std::string::npos) {
+            const size_t q = line.find(' ', p + 1);
+            g.moves.push_back(line.substr(p + 1, q == std::string::npos ? std::string::npos : q - p - 1));
+            p = q;
+        }
+        games.push_back(g);
+    }
+    return games;
+}
+
+// An xboard match saved by xboard's own PGN writer: every game gives its
+// first 32 moves, for the colour the engine had in it.
+TEST_F(BookReader, XboardSavedMatch) {
+    const std::string data = QUORVANE_TEST_DATA "/book/";
+    const std::vector<LoggedGame> games = loggedGames(data + "xboard-saved.moves");
+    ASSERT_GE(games.size(), 2u);
+    const Output o = loadText(readFile(data + "xboard-saved.pgn"));
+    EXPECT_EQ(o.err, "");
+    int count[2] = {0, 0};
+    for (size_t g = 0; g < games.size(); g++) {
+        SCOPED_TRACE(g);
+        const size_t n = games[g].moves.size() < 32 ? games[g].moves.size() : 32;
+        EXPECT_EQ(lineOf(int(g)), wordsOf(std::vector<std::string>(games[g].moves.begin(),
+                                                                    games[g].moves.begin() + n)));
+        EXPECT_EQ(bookLineSide[g], games[g].side);
+        count[games[g].side]++;
+    }
+    EXPECT_EQ(bookLineSide[games.size()], 2);
+    EXPECT_EQ(bookLineCount[WHITE], count[WHITE]);
+    EXPECT_EQ(bookLineCount[BLACK], count[BLACK]);
+    EXPECT_EQ(engine.bookActive, 1);
+    expectNewGame();
+}
+
+// The same kind of match where xboard named the engine after its program
+// file ("quorvane"), as it does when it has not taken the engine's name
+// from its features: the games are replayed, but none names the engine.
+TEST_F(BookReader, XboardSavedMatchWithTheProgramName) {
+    const std::string data = QUORVANE_TEST_DATA "/book/";
+    const std::vector<LoggedGame> games = loggedGames(data + "xboard-program-name.moves");
+    ASSERT_GE(games.size(), 2u);
+    loadText(readFile(data + "xboard-program-name.pgn"));
+    for (size_t g = 0; g < games.size(); g++) {
+        SCOPED_TRACE(g);
+        const size_t n = games[g].moves.size() < 32 ? games[g].moves.size() : 32;
+        EXPECT_EQ(lineOf(int(g)), wordsOf(std::vector<std::string>(games[g].moves.begin(),
+                                                                    games[g].moves.begin() + n)));
+        EXPECT_EQ(bookLineSide[g], 2);
+    }
+    EXPECT_EQ(bookLineCount[WHITE] + bookLineCount[BLACK], 0);
+    EXPECT_EQ(engine.bookActive, 0);
+}
+
 // ---- Bounded fuzz run ----
 
 // A random legal game in coordinates, castling as "O-O" now and then.
@@ -707,10 +794,17 @@ std::string randomBook(std::mt19937 &rng, int games) {
     return book;
 }
 
+// A number from the environment, for longer runs by hand.
+unsigned fromEnvironment(const char *name, unsigned fallback) {
+    const char *v = getenv(name);
+    return v && *v ? unsigned(strtoul(v, nullptr, 10)) : fallback;
+}
+
 TEST_F(BookReader, FuzzedBooksKeepTheInvariants) {
-    std::mt19937 rng(20261224);
+    const unsigned rounds = fromEnvironment("QUORVANE_BOOK_FUZZ_ROUNDS", 300);
+    std::mt19937 rng(fromEnvironment("QUORVANE_BOOK_FUZZ_SEED", 20261224));
     int liveLines = 0; // so that the run is not vacuous
-    for (int round = 0; round < 120; round++) {
+    for (unsigned round = 0; round < rounds; round++) {
         std::string book;
         switch (round % 4) {
         case 0: book = randomBytes(rng, rng() % 4000); break;
