@@ -1,17 +1,17 @@
 // The opening book reader: the engine's own saved games, replayed from the
 // start position into the book lines.
 //
-// Two forms of move text are read. A game in the book's own one-line form
-// has all its moves on one line that starts with the move number glued to
-// White's move ("1.e4 e5 2.Nf3 Nc6 *"); such a line is read pair by pair,
-// and the moves go through enterMove, so a bad move text prints its message
-// as a typed one would. Every other game is read as the PGN that interfaces
-// save: a line that starts with "1" in any other way ("1. e4", "1...",
-// "1-0"), or, after tag lines, with a comment or a variation, starts such a
-// game. Its move text may wrap over lines and hold comments, variations,
-// glyphs and move numbers anywhere; it ends at a result token, at the next
-// tag line, at the next one-line game or at the end of the file. A move text
-// there that is no legal move ends the game's line silently.
+// Two forms of move text are read, told apart by the start of a line. A
+// line that starts with "1." and then a character that is neither blank nor
+// a full stop is a game in the book's own one-line form ("1.e4 e5 2.Nf3 Nc6
+// *"): the whole game is on that line, read pair by pair, and the moves go
+// through enterMove, so a bad move text prints its message as a typed one
+// would. Every other game is read as the PGN that interfaces save: a line
+// that starts with "1" in any other way ("1. e4", "1...", "1-0"), or, after
+// tag lines, with a comment or a variation, starts such a game. Its move text may wrap over lines
+// and hold comments, variations, glyphs and move numbers anywhere; it ends at a result token, at
+// the next tag line, at the next one-line game or at the end of the file. A move text there that is
+// no legal move ends the game's line silently.
 //
 // In both forms a line ends at its first move text that gives no legal move,
 // so every stored entry before the end is a move that was played, and a line
@@ -39,18 +39,18 @@ enum ScanState {
 };
 
 struct Reader {
-    int slot;          // line slot being filled
-    int stored;        // moves stored in it so far
-    int closed;        // saved game: no further move is stored
+    int slot;           // line slot being filled
+    int stored;         // moves stored in it so far
+    int closed;         // saved game: no further move is stored
     int setUpElsewhere; // saved game's tags give its own start position
-    int tagsSeen;      // a tag line was read since the last game
-    int gameTokens;    // tokens of the open saved game, comments not counted
+    int tagsSeen;       // a tag line was read since the last game
+    int gameTokens;     // tokens of the open saved game, comments not counted
     int state;
-    int resumeState;   // where a comment returns to
-    int depth;         // nesting of variations
-    int lineStart;     // the next chunk read begins a line of the file
+    int resumeState; // where a comment returns to
+    int depth;       // nesting of variations
+    int lineStart;   // the next chunk read begins a line of the file
     char token[TOKEN_MAX + 1];
-    int tokenLength;   // characters kept; more were seen when above TOKEN_MAX
+    int tokenLength; // characters kept; more were seen when above TOKEN_MAX
 };
 
 Reader reader;
@@ -183,7 +183,8 @@ bool endToken() {
         reader.closed = 1;
         return true;
     }
-    if (t[0] == '*' || strcmp(t, "1-0") == 0 || strcmp(t, "0-1") == 0 || strcmp(t, "1/2-1/2") == 0) {
+    if (t[0] == '*' || strcmp(t, "1-0") == 0 || strcmp(t, "0-1") == 0 ||
+        strcmp(t, "1/2-1/2") == 0) {
         finishGame();
         return false;
     }

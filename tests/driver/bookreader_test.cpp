@@ -23,10 +23,10 @@ namespace {
 // A Ruy Lopez of 40 plies in short algebraic notation and, move for move,
 // in coordinates; castling is written "O-O" here and as the king's move there.
 const char *const LOPEZ_SAN[] = {
-    "e4",  "e5",  "Nf3", "Nc6",  "Bb5", "a6",  "Ba4",  "Nf6", "O-O", "Be7",
-    "Re1", "b5",  "Bb3", "d6",   "c3",  "O-O", "h3",   "Nb8", "d4",  "Nbd7",
-    "Nbd2", "Bb7", "Bc2", "Re8", "Nf1", "Bf8", "Ng3",  "g6",  "a4",  "c5",
-    "d5",  "c4",  "Bg5", "h6",   "Be3", "Nc5", "Qd2",  "h5",  "Bg5", "Be7",
+    "e4",   "e5",  "Nf3", "Nc6", "Bb5", "a6",  "Ba4", "Nf6", "O-O", "Be7",
+    "Re1",  "b5",  "Bb3", "d6",  "c3",  "O-O", "h3",  "Nb8", "d4",  "Nbd7",
+    "Nbd2", "Bb7", "Bc2", "Re8", "Nf1", "Bf8", "Ng3", "g6",  "a4",  "c5",
+    "d5",   "c4",  "Bg5", "h6",  "Be3", "Nc5", "Qd2", "h5",  "Bg5", "Be7",
 };
 const char *const LOPEZ_COORD[] = {
     "e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5a4", "g8f6", "e1g1", "f8e7",
@@ -227,13 +227,13 @@ TEST_F(BookReader, TagRuleNamesTheEngine) {
         {"[White \"Quorvane 5.3.1 KX\"]\n", WHITE},
         {"[Black \"Quorvane 5.3.1 KX\"]\n", BLACK},
         {"[Black \"Quorvane\"]\n", BLACK},
-        {"[Black \"QuorvanX\"]\n", BLACK},       // only 8 characters compared
-        {"[Black \"Quorva\"]\n", 2},             // too short
-        {"[Black \"quorvane\"]\n", 2},           // case counts
-        {"[Black Quorvane]\n", 2},               // no quote
-        {"[Black\"Quorvane\"]\n", 2},            // one word only
-        {"[Blackish \"Quorvane\"]\n", BLACK},    // first 6 characters of the name
-        {"[Annotator \"Quorvane\"]\n", WHITE},   // any other name counts as White
+        {"[Black \"QuorvanX\"]\n", BLACK},     // only 8 characters compared
+        {"[Black \"Quorva\"]\n", 2},           // too short
+        {"[Black \"quorvane\"]\n", 2},         // case counts
+        {"[Black Quorvane]\n", 2},             // no quote
+        {"[Black\"Quorvane\"]\n", 2},          // one word only
+        {"[Blackish \"Quorvane\"]\n", BLACK},  // first 6 characters of the name
+        {"[Annotator \"Quorvane\"]\n", WHITE}, // any other name counts as White
         {"[White \"Quorvane\"]\n[Black \"Quorvane\"]\n", BLACK},
         {"[Black \"Quorvane\"]\n[White \"Quorvane\"]\n", WHITE},
         {"[Black \"Quorvane\"]\n[White \"Other\"]\n", BLACK}, // other tags change nothing
@@ -305,11 +305,11 @@ TEST_F(BookReader, OneLineEnds) {
         const char *moves;
         int plies;
     } cases[] = {
-        {"1.e4 e5 2.Nf3 Nc6 *", 4},       {"1.e4 e5 2.Nf3 *", 3},
-        {"1.e4 e5 2.Nf3 Nc6 0-1", 4},     {"1.e4 e5 2.Nf3 Nc6 1-0", 4},
-        {"1.e4 e5 2.Nf3 Nc6 1/2-1/2", 4}, {"1.e4 e5 2.Nf3 1-0", 3},
-        {"1.e4 e5 2.Nf3 0-1", 3},         {"1.e4 e5 2.Nf3 1/2-1/2 Nc6", 3},
-        {"1.e4 e5 2.Nf3 Nc6", 4},         {"1.e4 e5 2.Nf3", 3},
+        {"1.e4 e5 2.Nf3 Nc6 *", 4},         {"1.e4 e5 2.Nf3 *", 3},
+        {"1.e4 e5 2.Nf3 Nc6 0-1", 4},       {"1.e4 e5 2.Nf3 Nc6 1-0", 4},
+        {"1.e4 e5 2.Nf3 Nc6 1/2-1/2", 4},   {"1.e4 e5 2.Nf3 1-0", 3},
+        {"1.e4 e5 2.Nf3 0-1", 3},           {"1.e4 e5 2.Nf3 1/2-1/2 Nc6", 3},
+        {"1.e4 e5 2.Nf3 Nc6", 4},           {"1.e4 e5 2.Nf3", 3},
         {"1.e4 e5 2.Nf3 Nc6 end 3.Bb5", 4}, {"1.e4 e5 2.Nf3 Nc6   3.Bb5 a6 *", 6},
         {"1.e4\te5 2.Nf3 Nc6\r", 4},
     };
@@ -360,7 +360,8 @@ TEST_F(BookReader, ResultLinesWhileReading) {
         {"1.e4 e5 2.Bc4 Nc6 3.Qh5 Nf6 4.Qxf7 1-0", "1-0 {White mates}\n", 7},
         // The position after 2.Nf3 stands for the third time after 6.Nf3 (the
         // one after 1...e5 differs: its key holds the en-passant target).
-        {"1.e4 e5 2.Nf3 Nf6 3.Ng1 Ng8 4.Nf3 Nf6 5.Ng1 Ng8 6.Nf3 *", "1/2-1/2 {Draw by Repetition}\n", 11},
+        {"1.e4 e5 2.Nf3 Nf6 3.Ng1 Ng8 4.Nf3 Nf6 5.Ng1 Ng8 6.Nf3 *",
+         "1/2-1/2 {Draw by Repetition}\n", 11},
         // A mating move beyond the stored moves is never played.
         {"1.f3 e5 2.g4 *", "", 3},
     };
@@ -373,9 +374,10 @@ TEST_F(BookReader, ResultLinesWhileReading) {
         expectNewGame();
     }
     // The stalemate of a published 10-move game.
-    const Output o = loadText(std::string(WHITE_TAGS) +
-                              "1.e3 a5 2.Qh5 Ra6 3.Qxa5 h5 4.h4 Rah6 5.Qxc7 f6 6.Qxd7 Kf7 7.Qxb7 Qd3 "
-                              "8.Qxb8 Qh7 9.Qxc8 Kg6 10.Qe6 1/2-1/2\n");
+    const Output o =
+        loadText(std::string(WHITE_TAGS) +
+                 "1.e3 a5 2.Qh5 Ra6 3.Qxa5 h5 4.h4 Rah6 5.Qxc7 f6 6.Qxd7 Kf7 7.Qxb7 Qd3 "
+                 "8.Qxb8 Qh7 9.Qxc8 Kg6 10.Qe6 1/2-1/2\n");
     EXPECT_EQ(o.out, "1/2-1/2 {Stalemate}\n");
     EXPECT_EQ(lineOf(0).size(), 19u);
 }
@@ -412,7 +414,8 @@ TEST_F(BookReader, NoGameOfTheEngineLeavesTheBookOff) {
 // An empty or missing file, or one with nothing but tags and text, leaves
 // the book off, also after a load that switched it on.
 TEST_F(BookReader, EmptyAndMissingFiles) {
-    const char *const texts[] = {nullptr, "", "\n\n\n", BLACK_TAGS, "Just some text\n2.e4 e5\n e4 e5\n"};
+    const char *const texts[] = {nullptr, "", "\n\n\n", BLACK_TAGS,
+                                 "Just some text\n2.e4 e5\n e4 e5\n"};
     for (const char *text : texts) {
         SCOPED_TRACE(text ? text : "(no file)");
         loadText(std::string(BLACK_TAGS) + "1.e4 e5 *\n");
@@ -482,26 +485,26 @@ TEST_F(BookReader, SavedMoveTextShapes) {
     } cases[] = {
         {"1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *\n", 6},
         {"1. e4 e5 2. Nf3\nNc6 3. Bb5\na6 1-0\n", 6},
-        {"1. e4 e5 2. Nf3 Nc6 3. Bb5 a6\n", 6},                        // no result: ends at the file's end
-        {"1. e4 e5 2. Nf3 Nc6 3. Bb5 a6", 6},                          // nor a line end
-        {"1. e4 {a {b} e5 2. Nf3 Nc6 *\n", 4},                         // braces do not nest
-        {"1. e4 {x}e5{y}2.{z}Nf3 Nc6 *\n", 4},                         // glued comments
+        {"1. e4 e5 2. Nf3 Nc6 3. Bb5 a6\n", 6}, // no result: ends at the file's end
+        {"1. e4 e5 2. Nf3 Nc6 3. Bb5 a6", 6},   // nor a line end
+        {"1. e4 {a {b} e5 2. Nf3 Nc6 *\n", 4},  // braces do not nest
+        {"1. e4 {x}e5{y}2.{z}Nf3 Nc6 *\n", 4},  // glued comments
         {"1. e4 e5 {after e5} 2. Nf3 {after Nf3} 2... Nc6 *\n", 4},
-        {"1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 0-1 4. Ba4 Nf6\n", 6},         // nothing after the result
+        {"1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 0-1 4. Ba4 Nf6\n", 6}, // nothing after the result
         {"1. e4 e5 2. Nf3 Nc6 1/2-1/2 3. Bb5\n", 4},
         {"1. e4 $10 e5 $2 $146 2. Nf3$1 Nc6 *\n", 4},
         {"1. e4!! e5?? 2. Nf3!? Nc6 ! ? *\n", 4},
-        {"1. e4+ e5# 2. Nf3 Nc6 *\n", 4},                              // suffixes readMove skips
+        {"1. e4+ e5# 2. Nf3 Nc6 *\n", 4}, // suffixes readMove skips
         {"1. e4 (1. d4 d5 (1... Nf6 2. c4 {)} e6) 2. c4) 1... e5 2. Nf3 Nc6 *\n", 4},
         {"1. e4 (1. d4\n(1. c4\n) d5\n) e5 2. Nf3 Nc6 *\n", 4},
         {"1. e4 e5 ; a rest-of-line comment 2. d4\n2. Nf3 Nc6 *\n", 4},
-        {"1.e4 e5 2.Nf3\n", 3},                                         // one-line form after all
-        {"1. e4 e5 2.Nf3 Nc6 3...a6 *\n", 4},                          // "3...a6" is Black's, but White is to move
+        {"1.e4 e5 2.Nf3\n", 3},               // one-line form after all
+        {"1. e4 e5 2.Nf3 Nc6 3...a6 *\n", 4}, // "3...a6" is Black's, but White is to move
         {"1 . e4 *\n", 0},
         {"1. e2e4 e7e5 2. g1f3 b8c6 *\n", 4},
         {"1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. 0-0 Be7 *\n", 10}, // castling with zeros
         {"1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O+ Be7 *\n", 10},
-        {"1... e4 e5 *\n", 2},                                         // numbers are not checked
+        {"1... e4 e5 *\n", 2}, // numbers are not checked
         {"1-0\n", 0},
         {"1. *\n", 0},
     };
@@ -569,8 +572,9 @@ TEST_F(BookReader, SavedGameBoundaries) {
     EXPECT_EQ(lineOf(0), lopezWords(2));
     EXPECT_EQ(lineOf(1), wordsOf({"d2d4", "d7d5"}));
     // A game from a set-up position is not replayed from the start.
-    o = loadText(std::string(BLACK_TAGS) + "[SetUp \"1\"]\n[FEN \"8/8/8/8/8/8/8/K1k5 w - - 0 1\"]\n\n" +
-                 "1. e4 e5 *\n" + BLACK_TAGS + "1. d4 d5 *\n");
+    o = loadText(std::string(BLACK_TAGS) +
+                 "[SetUp \"1\"]\n[FEN \"8/8/8/8/8/8/8/K1k5 w - - 0 1\"]\n\n" + "1. e4 e5 *\n" +
+                 BLACK_TAGS + "1. d4 d5 *\n");
     EXPECT_EQ(lineOf(0).size(), 0u);
     EXPECT_EQ(bookLineSide[0], 2);
     EXPECT_EQ(lineOf(1), wordsOf({"d2d4", "d7d5"}));
@@ -629,7 +633,8 @@ std::vector<LoggedGame> loggedGames(const std::string &path) {
         g.side = line.substr(0, p) == "white" ? WHITE : BLACK;
         while (p != std::string::npos) {
             const size_t q = line.find(' ', p + 1);
-            g.moves.push_back(line.substr(p + 1, q == std::string::npos ? std::string::npos : q - p - 1));
+            g.moves.push_back(
+                line.substr(p + 1, q == std::string::npos ? std::string::npos : q - p - 1));
             p = q;
         }
         games.push_back(g);
@@ -650,7 +655,7 @@ TEST_F(BookReader, XboardSavedMatch) {
         SCOPED_TRACE(g);
         const size_t n = games[g].moves.size() < 32 ? games[g].moves.size() : 32;
         EXPECT_EQ(lineOf(int(g)), wordsOf(std::vector<std::string>(games[g].moves.begin(),
-                                                                    games[g].moves.begin() + n)));
+                                                                   games[g].moves.begin() + n)));
         EXPECT_EQ(bookLineSide[g], games[g].side);
         count[games[g].side]++;
     }
@@ -673,7 +678,7 @@ TEST_F(BookReader, XboardSavedMatchWithTheProgramName) {
         SCOPED_TRACE(g);
         const size_t n = games[g].moves.size() < 32 ? games[g].moves.size() : 32;
         EXPECT_EQ(lineOf(int(g)), wordsOf(std::vector<std::string>(games[g].moves.begin(),
-                                                                    games[g].moves.begin() + n)));
+                                                                   games[g].moves.begin() + n)));
         EXPECT_EQ(bookLineSide[g], 2);
     }
     EXPECT_EQ(bookLineCount[WHITE] + bookLineCount[BLACK], 0);
@@ -692,8 +697,8 @@ std::vector<std::string> randomGame(std::mt19937 &rng, int plies) {
         if (moveCount[0] == 0) break;
         const Move m = moveList[0][rng() % moveCount[0]];
         std::string t;
-        if (movePiece(m) == KING && (moveTo(m) - moveFrom(m) == 2 || moveFrom(m) - moveTo(m) == 2) &&
-            rng() % 2)
+        if (movePiece(m) == KING &&
+            (moveTo(m) - moveFrom(m) == 2 || moveFrom(m) - moveTo(m) == 2) && rng() % 2)
             t = moveTo(m) > moveFrom(m) ? "O-O" : "O-O-O";
         else {
             t += char('a' + fileOf(moveFrom(m)));
@@ -780,10 +785,11 @@ std::string randomBook(std::mt19937 &rng, int games) {
     std::string book;
     for (int g = 0; g < games; g++) {
         const std::vector<std::string> moves = randomGame(rng, 1 + int(rng() % 50));
-        std::string game = randomTags(rng) + "\n" + (rng() % 2 ? oneLineGame(moves) : savedGame(rng, moves));
+        std::string game =
+            randomTags(rng) + "\n" + (rng() % 2 ? oneLineGame(moves) : savedGame(rng, moves));
         switch (rng() % 8) {
         case 0: game = damaged(rng, game); break;
-        case 1: game.resize(rng() % game.size()); break;            // truncated
+        case 1: game.resize(rng() % game.size()); break;                   // truncated
         case 2: game += std::string(200 + rng() % 800, 'e') + "\n"; break; // overlong line
         case 3: game += "{unclosed " + randomBytes(rng, rng() % 300); break;
         case 4: game += "1.e4 " + std::string(rng() % 600, 'N') + " e5 *\n"; break;
