@@ -8,9 +8,10 @@
 // through enterMove, so a bad move text prints its message as a typed one
 // would. Every other game is read as the PGN that interfaces save: a line
 // that starts with "1" in any other way ("1. e4", "1...", "1-0"), or, after
-// tag lines, with a comment or a variation, starts such a game. Its move text may wrap over lines
-// and hold comments, variations, glyphs and move numbers anywhere; it ends at a result token, at
-// the next tag line, at the next one-line game or at the end of the file. A move text there that is
+// tag lines, with a comment or a variation, starts such a game. Its move
+// text may wrap over lines and hold comments, variations, glyphs and move
+// numbers anywhere; it ends at a result token, at the next tag line, at the
+// next one-line game or at the end of the file. A move text there that is
 // no legal move ends the game's line silently.
 //
 // In both forms a line ends at its first move text that gives no legal move,
