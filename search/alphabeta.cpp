@@ -63,6 +63,19 @@ static inline bool drawInTree(HashKey key) {
            bitCount(pos.colourSets[BLACK]) <= 2;
 }
 
+// Zugzwang guard: the king and at least two pieces that are neither pawns
+// nor pinned (a pinned pawn is not taken off twice). Each enemy slider pins
+// at most one piece, so the pins need finding only when they could decide.
+static inline bool enoughPiecesForNullMove(Colour side) {
+    const Bitboard *k = pos.kindSets;
+    const Bitboard pieces = pos.colourSets[side] & ~k[PAWN];
+    const int count = bitCount(pieces);
+    if (count <= 2) return false;
+    const Bitboard sliders = pos.colourSets[side ^ 1] & (k[BISHOP] | k[ROOK] | k[QUEEN]);
+    if (count - bitCount(sliders) > 2) return true;
+    return bitCount(pieces & ~pinnedAgainst(pos.kingSquare[side], side ^ 1)) > 2;
+}
+
 static inline int nullMoveSteps(int margin) {
     if (margin < 4) return 0;
     int steps = 1;
@@ -128,10 +141,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
 
     const Colour other = side ^ 1;
     if (!pvNode && !checkers && nullAllowed && depth > 1) {
-        // Zugzwang guard: the king and at least two pieces that are neither
-        // pawns nor pinned (a pinned pawn is not taken off twice).
-        const Bitboard pinned = pinnedAgainst(pos.kingSquare[side], other);
-        if (bitCount(pos.colourSets[side] & ~pos.kindSets[PAWN] & ~pinned) > 2) {
+        if (enoughPiecesForNullMove(side)) {
             const int r = (depth + nullMoveSteps(estimate - beta) + 10) / 4;
             const int nullDepth = depth - (r < depth ? r : depth);
             const int flags = pos.stateFlags;
