@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The match's judge against games that real xboard played and saved (the
+# fixtures: normal endings, and abnormal ones played by a test engine that
+# moves illegally, stalls, or claims falsely), and against copies of them
+# changed in one place each.
+# Usage: judge_test.sh [ENGINE PERFT DATA_DIR] (the arguments are not used)
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+fixtures=$here/fixtures
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# check NAME DIR COLOUR PONDER EXPECT SCORE TEXT
+#   EXPECT normal or abnormal; SCORE the expected score line (win, loss, draw,
+#   none); TEXT must appear in the judge's output ("" for nothing).
+check() {
+    local name=$1 dir=$2 colour=$3 ponder=$4 expect=$5 score=$6 text=$7 out status
+    out=$(bash "$here/judge.sh" "$dir" "$colour" "$ponder")
+    status=$?
+    if [ "$expect" = normal ] && [ $status -ne 0 ]; then
+        fail "$name: judged abnormal: $out"
+    elif [ "$expect" = abnormal ] && [ $status -eq 0 ]; then
+        fail "$name: judged normal: $out"
+    fi
+    grep -qx "score: $score" <<<"$out" || fail "$name: expected score $score in: $out"
+    [ -z "$text" ] || grep -qF -- "$text" <<<"$out" || fail "$name: expected \"$text\" in: $out"
+    if [ "$expect" = normal ] && grep -q '^problem:' <<<"$out"; then
+        fail "$name: a normal game with problems listed: $out"
+    fi
+}
+
+# A copy of a fixture to change.
+copy() {
+    rm -rf "${work:?}/$2"
+    cp -r "$fixtures/$1" "$work/$2"
+    echo "$work/$2"
+}
+
+# Games as xboard saved them.
+check "mate as White, pondering" "$fixtures/mate-as-white-pondering" white 1 normal win "1-0 {White mates}"
+check "mate as Black" "$fixtures/mate-as-black" black 0 normal win "0-1 {Black mates}"
+check "long game adjudicated" "$fixtures/long-game-draw" white 0 normal draw "Xboard adjudication: long game"
+check "illegal move" "$fixtures/forfeit-invalid-move" white 0 abnormal loss "Forfeit due to invalid move"
+check "stalled engine" "$fixtures/loss-on-time" white 0 abnormal loss "Black wins on time"
+check "false mate claim" "$fixtures/false-win-claim" white 0 abnormal loss "False win claim"
+check "false draw claim" "$fixtures/false-draw-claim" white 0 abnormal loss "False draw claim"
+# The feature line glued to the start-up prompt: xboard never read it, fell
+# back to the old protocol and sent colour commands the engine refused.
+check "feature line not read" "$fixtures/features-not-read" white 0 abnormal win "UNKNOWN COMMAND: black"
+
+# The colour and pondering settings must be those the games were started with.
+check "wrong colour" "$fixtures/mate-as-black" white 0 abnormal loss "our engine is not white"
+check "pondering off" "$fixtures/mate-as-black" black 1 abnormal win "pondering was not switched on"
+check "pondering on" "$fixtures/mate-as-white-pondering" white 0 abnormal win "pondering was switched on"
+
+# One change each.
+d=$(copy mate-as-black hung)
+rm "$d/game.pgn"
+echo 124 >"$d/status"
+check "no game, bound ran out" "$d" black 0 abnormal none "hang or stall"
+
+d=$(copy mate-as-black exit-status)
+echo 1 >"$d/status"
+check "xboard failed" "$d" black 0 abnormal win "exit status 1"
+
+d=$(copy mate-as-black refused-move)
+printf 'Illegal move: e2e4\n\n' >>"$d/xboard.err"
+check "move refused by our engine" "$d" black 0 abnormal win "our engine refused: Illegal move: e2e4"
+
+d=$(copy mate-as-white-pondering wrong-result)
+sed -i 's/^\[Result "1-0"\]/[Result "0-1"]/; s/{White mates} 1-0/{White mates} 0-1/' "$d/game.pgn"
+check "mate scored for the mated side" "$d" white 1 abnormal loss "\"White mates\" scored 0-1"
+
+d=$(copy mate-as-white-pondering tag-differs)
+sed -i 's/^\[Result "1-0"\]/[Result "1\/2-1\/2"]/' "$d/game.pgn"
+check "Result tag and move text differ" "$d" white 1 abnormal draw "differs from the move text"
+
+d=$(copy mate-as-white-pondering opponent-resigns)
+sed -i 's/{White mates} 1-0/{Black resigns} 1-0/' "$d/game.pgn"
+check "the opponent resigns" "$d" white 1 normal win ""
+
+d=$(copy mate-as-black we-resign)
+sed -i 's/^\[Result "0-1"\]/[Result "1-0"]/; s/{Black mates} 0-1/{Black resigns} 1-0/' "$d/game.pgn"
+check "our engine resigns" "$d" black 0 abnormal loss "ended by \"Black resigns\""
+
+d=$(copy mate-as-black no-clock)
+sed -i '/>first : time /d' "$d/debug.log"
+check "no time sent" "$d" black 0 abnormal win "no \"time\""
+
+d=$(copy mate-as-black no-termination)
+sed -i 's/{Black mates} 0-1/0-1/' "$d/game.pgn"
+check "no termination comment" "$d" black 0 abnormal win "no termination comment"
+
+d=$(copy mate-as-black pipe-error)
+echo '9999 GameEnds(26, Error writing to first chess program, 2)' >>"$d/debug.log"
+check "broken pipe to our engine" "$d" black 0 abnormal win "Error writing to first chess program"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "judge: all checks passed"

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# A match of the engine against Debian's fairymax under real xboard, headless
+# (-noGUI under a private Xvfb display). xboard is the referee: it tests every
+# move and every result claim, keeps both clocks and sends "time" and "otim".
+# Our engine plays White in the odd games and Black in the even ones, and
+# ponders in the second pair of every four games, so both colours are played
+# with and without pondering.
+#
+# A game counts as abnormal when it did not end by mate, stalemate, a draw
+# rule or the long-game adjudication: an illegal move, a false claim, a time
+# forfeit, a crash, a hang or stall (the game's time bound ran out), or a
+# protocol line either side refused.
+#
+# Usage: run.sh [-e ENGINE] [-o DIR] [-t MOVES/SECONDS] [-j JOBS] [GAMES]
+#   ENGINE  the engine binary (default build/quorvane of this checkout)
+#   DIR     where the games are kept (default build/match): match.pgn, and per
+#           game the PGN, xboard's debug log and its error output
+#   MOVES/SECONDS  time control (default 40/5: 40 moves in 5 seconds)
+#   JOBS    games played at once (default 1)
+#   GAMES   number of games (default 4)
+# Exit status 0 only when every game was played and ended normally.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+
+engine=$root/build/quorvane
+out=$root/build/match
+tc=40/5
+jobs=1
+games=4
+# Games still running after this many moves are adjudicated drawn, which
+# bounds the length of a game.
+long_game=100
+
+usage() { sed -n '/^# Usage:/,/^# Exit/p' "$0" | sed 's/^# \{0,1\}//'; }
+while getopts e:o:t:j:h opt; do
+    case $opt in
+    e) engine=$OPTARG ;;
+    o) out=$OPTARG ;;
+    t) tc=$OPTARG ;;
+    j) jobs=$OPTARG ;;
+    *) usage; exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
+[ $# -gt 0 ] && games=$1
+if ! [[ $games =~ ^[1-9][0-9]*$ && $jobs =~ ^[1-9][0-9]*$ && $tc =~ ^([1-9][0-9]*)/([1-9][0-9]*)$ ]]; then
+    usage
+    exit 2
+fi
+tc_moves=${BASH_REMATCH[1]}
+tc_seconds=${BASH_REMATCH[2]}
+
+find_tool() {
+    local name=$1 path
+    path=$(PATH=$PATH:/usr/games command -v "$name") || { echo "match: $name not found (Debian package: $2)" >&2; return 1; }
+    echo "$path"
+}
+xboard=$(find_tool xboard xboard) || exit 1
+xvfb=$(find_tool Xvfb xvfb) || exit 1
+FAIRYMAX=$(find_tool fairymax fairymax) || exit 1
+export FAIRYMAX
+[ -x "$engine" ] || { echo "match: engine $engine not found; build it first" >&2; exit 1; }
+engine=$(readlink -f "$engine")
+case $engine in *[[:space:]]*) echo "match: the engine path must not hold spaces: $engine" >&2; exit 1 ;; esac
+
+rm -rf "$out"
+mkdir -p "$out"
+out=$(readlink -f "$out")
+
+# A display of our own: Xvfb picks a free number and writes it to fd 3.
+"$xvfb" -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null' EXIT
+for _ in $(seq 100); do
+    [ -s "$out/display" ] && break
+    sleep 0.1
+done
+display=$(head -n 1 "$out/display")
+[ -n "$display" ] || { echo "match: Xvfb did not start" >&2; cat "$out/xvfb.log" >&2; exit 1; }
+
+# Both clocks together spend at most this much in a game that reaches the
+# long-game limit; the rest of the bound is start-up and slack.
+sessions=$(((long_game + tc_moves - 1) / tc_moves + 1))
+game_bound=$((2 * sessions * tc_seconds + 60))
+
+ours_white() { [ $(($1 % 2)) -eq 1 ]; }
+ponders() { [ $((($1 - 1) / 2 % 2)) -eq 1 ]; }
+
+play_game() {
+    local i=$1 dir=$out/game-$i
+    mkdir -p "$dir/engine" "$dir/opponent" "$dir/home"
+    local args=(-noGUI -xexit -mm -saveSettingsOnExit false
+        -fcp "$engine" -fd "$dir/engine"
+        -scp "$here/fairymax.sh" -sd "$dir/opponent"
+        -tc "$((tc_seconds / 60)):$(printf %02d $((tc_seconds % 60)))" -mps "$tc_moves"
+        -autoCallFlag true -testClaims true -checkMates false -materialDraws false
+        -adjudicateDrawMoves "$long_game" -pgnExtendedInfo true
+        -sgf "$dir/game.pgn" -debug -nameOfDebugFile "$dir/debug.log")
+    ours_white "$i" || args+=(-fb)
+    if ponders "$i"; then args+=(-ponder); else args+=(-xponder); fi
+    (cd "$dir" && HOME=$dir/home DISPLAY=:$display timeout -k 10 "$game_bound" \
+        "$xboard" "${args[@]}" >"$dir/xboard.out" 2>"$dir/xboard.err" </dev/null)
+    echo $? >"$dir/status"
+}
+
+# At most $jobs games at once; Xvfb is a child too, so wait on the games by
+# their process ids.
+pids=()
+for i in $(seq "$games"); do
+    while [ ${#pids[@]} -ge "$jobs" ]; do
+        wait -n "${pids[@]}"
+        still=()
+        for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && still+=("$p"); done
+        pids=("${still[@]}")
+    done
+    play_game "$i" &
+    pids+=($!)
+done
+wait "${pids[@]}"
+
+wins=0 losses=0 draws=0 abnormal=0
+abnormal_list=()
+: >"$out/match.pgn"
+for i in $(seq "$games"); do
+    dir=$out/game-$i
+    [ -s "$dir/game.pgn" ] && cat "$dir/game.pgn" >>"$out/match.pgn"
+    colour=black
+    ours_white "$i" && colour=white
+    ponder=0
+    ponders "$i" && ponder=1
+    verdict=$(bash "$here/judge.sh" "$dir" "$colour" "$ponder")
+    normal=$?
+    summary=$(sed -n 's/^summary: //p' <<<"$verdict")
+    if [ $normal -eq 0 ]; then
+        echo "game $i: $summary"
+        case $(sed -n 's/^score: //p' <<<"$verdict") in
+        win) wins=$((wins + 1)) ;;
+        loss) losses=$((losses + 1)) ;;
+        draw) draws=$((draws + 1)) ;;
+        esac
+    else
+        abnormal=$((abnormal + 1))
+        echo "game $i: $summary  ABNORMAL"
+        abnormal_list+=("game $i: $(sed -n 's/^problem: //p' <<<"$verdict" | paste -sd ';' | sed 's/;/; /g') [$dir]")
+    fi
+done
+
+echo "match: $games games, +$wins -$losses =$draws, $abnormal abnormal endings"
+for line in "${abnormal_list[@]}"; do
+    echo "  abnormal: $line"
+done
+echo "games saved in $out/match.pgn"
+[ "$abnormal" -eq 0 ]
