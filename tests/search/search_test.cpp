@@ -146,6 +146,7 @@ TEST_F(Search, MateAndStalemateAtAFullWidthNode) {
 
 struct HookLog {
     static int polls, handles, pollAnswer, handleAnswer;
+    static bool rearm;
     static Bitboard whitePawnsAtPoll;
     static uint32_t poll() {
         polls++;
@@ -154,6 +155,9 @@ struct HookLog {
     }
     static int handle() {
         handles++;
+        // Bring the next check a node away, so that the unwinding nodes
+        // would meet one.
+        if (rearm) stats.nodes |= 0xFFFF;
         return handleAnswer;
     }
     static void reset(int poll, int handle) {
@@ -161,9 +165,11 @@ struct HookLog {
         pollAnswer = poll;
         handleAnswer = handle;
         whitePawnsAtPoll = 0;
+        rearm = false;
     }
 };
 int HookLog::polls, HookLog::handles, HookLog::pollAnswer, HookLog::handleAnswer;
+bool HookLog::rearm;
 Bitboard HookLog::whitePawnsAtPoll;
 
 const char *const MIDDLEGAME = "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8";
@@ -183,6 +189,7 @@ TEST_F(Search, InputIsPolledOnceEvery65536Nodes) {
 TEST_F(Search, WaitingInputStopsTheSearchAndTheRootKeepsItsAlpha) {
     set(MIDDLEGAME);
     HookLog::reset(1, 1);
+    HookLog::rearm = true;
     searchHooks.pollInput = HookLog::poll;
     searchHooks.handlePonderLine = HookLog::handle;
     // The sixth node, inside the first root move, makes the check.
@@ -461,6 +468,31 @@ TEST_F(Search, StoredBoundsEndTheNodeBeforeAnyMoveIsListed) {
             EXPECT_GT(stats.nodes, 1u);
         }
     }
+}
+
+TEST_F(Search, UpperBoundsAfterTheMoveLoop) {
+    // On the hundredth half-move every child is a draw, so every move
+    // scores 0.
+    set("7k/8/6K1/8/8/8/8/R7 w - - 99 80");
+    int stored;
+    bool upper;
+    // Elsewhere than on the principal variation the best score is stored,
+    // below alpha.
+    EXPECT_EQ(run(2, 1, 50, 51, 0, 0), 50);
+    ASSERT_TRUE(probeBound(depthKey(WHITE, 2), stored, upper));
+    EXPECT_TRUE(upper);
+    EXPECT_EQ(stored, 0);
+    // On it, alpha as it came in, when no move raised it.
+    clearSearchState();
+    EXPECT_EQ(run(2, 1, 50, 32000, 1, 0), 50);
+    ASSERT_TRUE(probeBound(depthKey(WHITE, 2), stored, upper));
+    EXPECT_TRUE(upper);
+    EXPECT_EQ(stored, 50);
+    // And nothing when a move raised alpha without a cut-off.
+    clearSearchState();
+    EXPECT_EQ(run(2, 1, -50, 32000, 1, 0), 0);
+    EXPECT_FALSE(probeBound(depthKey(WHITE, 2), stored, upper));
+    EXPECT_NE(probeBestMove(positionKey(WHITE)), 0) << "the move that raised alpha";
 }
 
 // ---------------------------------------------------------------------------
