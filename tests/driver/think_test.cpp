@@ -1,0 +1,264 @@
+// The thinking step's output, line by line: each thinking line and the
+// statistics line are checked against the iterations of search run here one
+// by one from the same state, with the search stopped at a chosen periodic
+// check (a waiting input line) so that the stop falls before or after the
+// first scored root move of its iteration; the ponder-search ending; and
+// "nopost".
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game_setup.h"
+
+using namespace game_setup;
+
+namespace {
+
+std::string moveText(Move m) {
+    static const char PROMOTION[8] = {0, 0, 'n', 0, 0, 'b', 'r', 'q'};
+    std::string t;
+    t += char('a' + moveFrom(m) % 8);
+    t += char('1' + moveFrom(m) / 8);
+    t += char('a' + moveTo(m) % 8);
+    t += char('1' + moveTo(m) / 8);
+    if (movePromotion(m)) t += PROMOTION[movePromotion(m)];
+    return t;
+}
+
+std::vector<std::string> linesOf(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l)) lines.push_back(l);
+    return lines;
+}
+
+// A waiting input line at the stopAt-th periodic check (0: never).
+uint32_t pollCalls, stopAt;
+uint32_t lineWaitsAtStop() { return ++pollCalls == stopAt ? 1u : 0u; }
+
+struct Hooks {
+    SearchHooks saved = searchHooks;
+    explicit Hooks(uint32_t stop) {
+        pollCalls = 0;
+        stopAt = stop;
+        searchHooks.pondering = &engine.pondering;
+        searchHooks.pollInput = lineWaitsAtStop;
+        // Not pondering, the driver's own handler stops the search and reads nothing.
+        searchHooks.handlePonderLine = handlePonderLine;
+    }
+    ~Hooks() { searchHooks = saved; }
+};
+
+void freshGame(const char *fen) {
+    newGame(fen);
+    clearTables();
+    memset(pvTable, 0, sizeof pvTable);
+    memset(pvLength, 0, sizeof pvLength);
+    resetSearchStats();
+    engine.clockCentis = 99999999; // limits of days: only the stop ends a search early
+    engine.engineColour = pos.sideToMove;
+}
+
+// What the thinking step should print for one iteration, but for its time
+// field, from running the iterations of search here.
+struct Expected {
+    int iteration, score;
+    uint32_t total;
+    std::string line; // the moves, each followed by a space
+    bool scored;      // a root move raised alpha (pvLength[0] > 0)
+};
+
+struct Replay {
+    std::vector<Expected> iterations;
+    bool stopped = false;
+    uint64_t nodes = 0, quiesceNodes = 0;
+    int evals = 0;
+};
+
+Replay replay(const char *fen, int depthLimit, uint32_t stop) {
+    freshGame(fen);
+    Hooks hooks(stop);
+    Replay r;
+    const Colour side = pos.sideToMove;
+    const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
+    stats.startTime = currentTimeMs();
+    stats.softLimit = stats.hardLimit = int64_t(1) << 40;
+    for (int d = 1; d <= depthLimit; d++) {
+        stats.iteration = d;
+        stats.scoreDropped = 0;
+        int score = search(checkers, side, d, 0, -32000, 32000, 1, 0);
+        stats.iterationScores[d] = score;
+        Expected e{d, score, uint32_t(stats.nodes + stats.quiesceNodes), "", pvLength[0] > 0};
+        for (int i = 0; i < pvLength[0]; i++) e.line += moveText(pvTable[0][i]) + " ";
+        r.iterations.push_back(e);
+        if (stats.searchAborted) {
+            r.stopped = true;
+            break;
+        }
+        if (d >= 32000 - score) break;
+    }
+    r.nodes = stats.nodes;
+    r.quiesceNodes = stats.quiesceNodes;
+    r.evals = stats.evalCount;
+    return r;
+}
+
+struct Thought {
+    std::string out;
+    int code;
+};
+
+Thought runThink(const char *fen, int depthLimit, uint32_t stop, int post = 1) {
+    freshGame(fen);
+    engine.depthLimit = depthLimit;
+    engine.postThinking = post;
+    Hooks hooks(stop);
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    Thought t;
+    t.code = think();
+    fflush(stdout);
+    t.out = testing::internal::GetCapturedStdout();
+    return t;
+}
+
+// "%2d %5d %6d %9lu  " with the time field read from the line itself.
+void expectThinkingLine(const std::string &got, const Expected &e, int &cs) {
+    int it = 0, score = 0;
+    unsigned long nodes = 0;
+    ASSERT_EQ(sscanf(got.c_str(), "%d %d %d %lu", &it, &score, &cs, &nodes), 4) << got;
+    char prefix[64];
+    snprintf(prefix, sizeof prefix, "%2d %5d %6d %9lu  ", e.iteration, e.score, cs, (unsigned long)e.total);
+    EXPECT_EQ(got, std::string(prefix) + e.line);
+}
+
+// The statistics line after the move line and its empty line.
+void expectStatistics(const std::string &got, int w, const Replay &r, int cs) {
+    char want[200];
+    unsigned long total = (unsigned long)uint32_t(r.nodes + r.quiesceNodes);
+    int gotCs = -1;
+    unsigned long knps = 0;
+    const char *at = strstr(got.c_str(), " cs: ");
+    ASSERT_NE(at, nullptr) << got;
+    ASSERT_EQ(sscanf(at, " cs: %d knps: %lu", &gotCs, &knps), 2) << got;
+    snprintf(want, sizeof want, "kibitz W: %d Nodes: %lu QNodes: %lu Evals: %d cs: %d knps: %lu", w,
+             (unsigned long)uint32_t(r.nodes), (unsigned long)uint32_t(r.quiesceNodes), r.evals, gotCs, knps);
+    EXPECT_EQ(got, want);
+    // The time is the one measured after the last iteration, printed or not.
+    EXPECT_GE(gotCs, cs);
+    // knps: the count over elapsed + 1 ms, elapsed within 10 cs .. 10 cs + 9.
+    EXPECT_GE(knps, total / (10ul * gotCs + 10));
+    EXPECT_LE(knps, total / (10ul * gotCs + 1));
+}
+
+const char *const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+const char *const MIDDLEGAME = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
+const char *const START_AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+
+// One thinking step, checked against the replayed iterations: the lines
+// of every iteration that scored a root move, none for a stopped iteration
+// that scored none, the move of the last printed line, and W the score of
+// the last printed iteration.
+void expectThinkingMatchesReplay(const char *fen, int depthLimit, uint32_t stop, bool &stoppedUnscored,
+                                 bool &stoppedScored) {
+    SCOPED_TRACE(std::string(fen) + ", depth " + std::to_string(depthLimit) + ", stop at check " +
+                 std::to_string(stop));
+    const Replay r = replay(fen, depthLimit, stop);
+    ASSERT_EQ(r.stopped, stop != 0) << "the stop does not fall inside the search";
+    std::vector<Expected> printed;
+    for (const Expected &e : r.iterations)
+        if (e.scored) printed.push_back(e);
+    ASSERT_FALSE(printed.empty());
+    if (r.stopped) (r.iterations.back().scored ? stoppedScored : stoppedUnscored) = true;
+
+    const Thought t = runThink(fen, depthLimit, stop);
+    EXPECT_EQ(t.code, 0);
+    const std::vector<std::string> lines = linesOf(t.out);
+    ASSERT_EQ(lines.size(), printed.size() + 3) << t.out;
+    int cs = 0;
+    for (size_t i = 0; i < printed.size(); i++) {
+        int lineCs = 0;
+        expectThinkingLine(lines[i], printed[i], lineCs);
+        EXPECT_GE(lineCs, cs) << "time went back";
+        cs = lineCs;
+    }
+    const Expected &last = printed.back();
+    EXPECT_EQ(lines[printed.size()], "move " + last.line.substr(0, last.line.find(' ')));
+    EXPECT_EQ(lines[printed.size() + 1], "");
+    expectStatistics(lines[printed.size() + 2], last.score, r, cs);
+}
+
+TEST(ThinkOutput, FullRunsToTheDepthLimit) {
+    bool unscored = false, scored = false;
+    // W after a full run is the score of the iteration at the depth limit,
+    // although the loop ends one past it.
+    expectThinkingMatchesReplay(MIDDLEGAME, 3, 0, unscored, scored);
+    expectThinkingMatchesReplay(KIWIPETE, 4, 0, unscored, scored);
+    expectThinkingMatchesReplay(START_AFTER_E4, 5, 0, unscored, scored);
+}
+
+TEST(ThinkOutput, SearchStoppedByInput) {
+    bool unscored = false, scored = false;
+    for (uint32_t stop = 1; stop <= 4; stop++) expectThinkingMatchesReplay(KIWIPETE, 20, stop, unscored, scored);
+    for (uint32_t stop = 1; stop <= 2; stop++) {
+        expectThinkingMatchesReplay(MIDDLEGAME, 20, stop, unscored, scored);
+        expectThinkingMatchesReplay(START_FEN, 20, stop, unscored, scored);
+    }
+    EXPECT_TRUE(unscored) << "no stop fell before the first scored root move of an iteration";
+    EXPECT_TRUE(scored) << "no stop fell after a root move was scored";
+}
+
+TEST(ThinkOutput, NopostPrintsTheMoveLineAlone) {
+    const Replay r = replay(MIDDLEGAME, 3, 0);
+    const Thought t = runThink(MIDDLEGAME, 3, 0, 0);
+    const std::string &line = r.iterations.back().line;
+    EXPECT_EQ(t.out, "move " + line.substr(0, line.find(' ')) + "\n");
+}
+
+// A ponder search that reaches its depth limit: its lines show the pondered
+// move first, no move line follows, the pondered move is taken back, and
+// the code says that the engine (White) is not on move in the real game.
+TEST(ThinkOutput, PonderSearchAtItsDepthLimit) {
+    // As startPonder leaves it: the engine, White, has played Nd5, and
+    // Black's expected reply Qd8 is on the board.
+    freshGame("r4rk1/1pp1qppp/p1np1n2/2bNp1B1/2B1P1b1/P2P1N2/1PP1QPPP/R4RK1 b - - 1 10");
+    engine.engineColour = WHITE;
+    engine.depthLimit = 3;
+    engine.ponderEnabled = 1;
+    const Move reply = coord("e7d8");
+    ASSERT_NE(reply, 0);
+    Position before;
+    memcpy(&before, &pos, offsetof(Position, undoStack));
+    engine.ponderMove = reply;
+    engine.pondering = 1;
+    ASSERT_EQ(playGameMove(reply), 0);
+
+    Hooks hooks(0);
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    const int code = think();
+    fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(engine.pondering, 0);
+    EXPECT_EQ(engine.ponderMove, 0);
+    EXPECT_EQ(memcmp(&before, &pos, offsetof(Position, undoStack)), 0) << "the pondered move was not taken back";
+    const std::vector<std::string> lines = linesOf(out);
+    ASSERT_EQ(lines.size(), 3u) << out;
+    for (int i = 0; i < 3; i++) {
+        char iteration[16];
+        snprintf(iteration, sizeof iteration, "%2d ", i + 1);
+        EXPECT_EQ(lines[i].substr(0, 3), iteration) << lines[i];
+        // "%2d %5d %6d %9lu  " is 27 characters; the pondered move comes next.
+        EXPECT_EQ(lines[i].substr(25, 9), "  (e7d8) ") << lines[i];
+    }
+}
+
+} // namespace
