@@ -83,30 +83,34 @@ static inline int nullMoveSteps(int margin) {
     return steps;
 }
 
-// Picks the move for position k of the list: the highest of victim value,
-// killer and history count, the last entry to raise the key winning. The
-// entry at k moves into the chosen entry's place.
-static inline Move selectMove(Move *row, int k, int count, Move killer) {
-    int bestKey = ORDER_FLOOR, chosen = k;
-    for (int j = k; j < count; j++) {
-        const Move m = row[j];
-        const int captured = moveCaptured(m);
-        if (captured && CAPTURE_ORDER[captured] > bestKey) {
-            bestKey = CAPTURE_ORDER[captured];
+// Move order. A selection pass per move keeps, for each entry in turn, the
+// highest of three keys: its victim's value when it captures, KILLER_KEY
+// when it is the killer of its ply, its history count; strictly higher keys
+// replace, so the pass picks the first entry whose own highest key is the
+// largest. Those keys are kept per entry and worked out again only when a
+// history count has changed since (a cut-off below this node), which
+// leaves the choice of every pass exactly as a full pass would make it.
+static uint32_t historyChanges;
+
+static inline int orderKey(Move m, Move killer) {
+    int key = historyCounts[m & 0xFFF];
+    const int captured = moveCaptured(m);
+    if (captured && CAPTURE_ORDER[captured] > key) key = CAPTURE_ORDER[captured];
+    if (m == killer && KILLER_KEY > key) key = KILLER_KEY;
+    return key;
+}
+
+// Picks the move for position k; the entry at k moves into its place.
+static inline Move selectMove(Move *row, int *keys, int k, int count) {
+    int bestKey = keys[k], chosen = k;
+    for (int j = k + 1; j < count; j++)
+        if (keys[j] > bestKey) {
+            bestKey = keys[j];
             chosen = j;
         }
-        if (bestKey < KILLER_KEY && m == killer) {
-            bestKey = KILLER_KEY;
-            chosen = j;
-        }
-        const int h = historyCounts[m & 0xFFF];
-        if (h > bestKey) {
-            bestKey = h;
-            chosen = j;
-        }
-    }
     const Move move = row[chosen];
     row[chosen] = row[k];
+    keys[chosen] = keys[k];
     return move;
 }
 
@@ -176,6 +180,8 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
     bool isFirst = true, generated = false;
     int k = -1, count = 0;
     Move *row = moveList[ply];
+    int keys[MAX_MOVES];
+    uint32_t keysAt = 0;
     for (;;) {
         Move move;
         if (first) {
@@ -189,7 +195,12 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
                 if (count == 0) return checkers ? ply - MATE_SCORE : 0;
             }
             if (++k >= count) break;
-            move = selectMove(row, k, count, killers[ply]);
+            if (k == 0 || keysAt != historyChanges) {
+                const Move killer = killers[ply];
+                for (int j = k; j < count; j++) keys[j] = orderKey(row[j], killer);
+                keysAt = historyChanges;
+            }
+            move = selectMove(row, keys, k, count);
             if (move == skip) continue;
         }
 
@@ -232,6 +243,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
                 if (!moveCaptured(move)) {
                     killers[ply] = move;
                     historyCounts[move & 0xFFF]++;
+                    historyChanges++;
                 }
                 storeBound(dkey, score, false);
                 return beta;
