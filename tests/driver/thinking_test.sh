@@ -502,6 +502,50 @@ if start_pondering; then
     printf 'Illegal move: a7a3\n\n' | cmp -s - "$work/err" || fail "standard error: '$(cat "$work/err")'"
 fi
 
+# "undo" and "setboard" without "force" first: the ponder search ends, its
+# move is taken back, and then the line takes effect on the real position.
+case_name="undo while pondering"
+if start_pondering; then
+    # Rg2 is taken back: White, the engine, is on move and plays it again.
+    send undo
+    skip_ponder_lines
+    thinking=()
+    while parse_thinking "$line"; do
+        [ -z "$t_ponder" ] || fail "pondered move shown after undo: '$line'"
+        thinking+=("$line")
+        next_line || break
+    done
+    [ "${#thinking[@]}" -gt 0 ] && check_iterations 1
+    [ "$line" = "move g1g2" ] || fail "expected the only legal move again, got '$line'"
+    read_statistics
+    send quit
+    finish_engine
+    check_ended_without_move
+fi
+
+case_name="setboard while pondering"
+if start_pondering; then
+    # White to move in the new position: the engine, still White, searches it.
+    send "setboard $MIDDLEGAME"
+    skip_ponder_lines
+    thinking=()
+    while parse_thinking "$line"; do
+        [ -z "$t_ponder" ] || fail "pondered move shown after setboard: '$line'"
+        thinking+=("$line")
+        next_line || break
+    done
+    [ "${#thinking[@]}" -gt 0 ] && check_iterations 1
+    if [[ $line =~ ^move\ ($MOVE_RE)$ ]]; then
+        is_legal "${BASH_REMATCH[1]}" "$MIDDLEGAME" || fail "move ${BASH_REMATCH[1]} is not legal in the new position"
+        read_statistics
+    else
+        fail "no move after setboard: '$line'"
+    fi
+    send quit
+    finish_engine
+    check_ended_without_move
+fi
+
 case_name="quit while pondering"
 if start_pondering; then
     send quit
