@@ -6,7 +6,21 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DQUORVANE_WERROR=ON
 endif
 
-.PHONY: all run check build build32 asan clean
+# Installation as Debian installs its engines: make install PREFIX=/usr DESTDIR=...
+PREFIX ?= /usr/local
+DESTDIR ?=
+BINDIR = $(PREFIX)/games
+MANDIR = $(PREFIX)/share/man/man6
+PLUGINDIR = $(PREFIX)/share/games/plugins/xboard
+ENGINE_BIN ?= build/quorvane
+# make match: games against fairymax under xboard, MOVES/SECONDS per control.
+GAMES ?= 20
+TC ?= 40/20
+MATCH_JOBS ?= $(shell n=$$(( $$(nproc) / 3 )); [ $$n -gt 0 ] && echo $$n || echo 1)
+# make fuzz: seconds per libFuzzer target.
+SECONDS ?= 600
+
+.PHONY: all run check build build32 asan fuzzbuild match fuzz install uninstall clean
 
 all: build build32
 
@@ -22,11 +36,33 @@ asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
+# libFuzzer targets (clang): build-fuzz/fuzz_protocol, fuzz_fen, fuzz_book.
+fuzzbuild:
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+		-DQUORVANE_FUZZ=ON -DQUORVANE_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+
 run: build
 	build/quorvane
 
-check: build build32 asan
+check: build build32 asan fuzzbuild
 	bash tests/run-all.sh
 
+match: build
+	bash tests/match/run.sh -t $(TC) -j $(MATCH_JOBS) $(GAMES)
+
+fuzz: fuzzbuild
+	bash tests/fuzz/run.sh -s $(SECONDS)
+
+install: build
+	install -d $(DESTDIR)$(BINDIR) $(DESTDIR)$(MANDIR) $(DESTDIR)$(PLUGINDIR)
+	install -m 755 $(ENGINE_BIN) $(DESTDIR)$(BINDIR)/quorvane
+	install -m 644 doc/quorvane.6 $(DESTDIR)$(MANDIR)/quorvane.6
+	printf 'plugin spec 0.0\n%s\nchess\n' '$(BINDIR)/quorvane' >$(DESTDIR)$(PLUGINDIR)/quorvane.eng
+	chmod 644 $(DESTDIR)$(PLUGINDIR)/quorvane.eng
+
+uninstall:
+	rm -f $(DESTDIR)$(BINDIR)/quorvane $(DESTDIR)$(MANDIR)/quorvane.6 $(DESTDIR)$(PLUGINDIR)/quorvane.eng
+
 clean:
-	rm -rf build build32 build-asan
+	rm -rf build build32 build-asan build-fuzz
