@@ -257,7 +257,6 @@ int node(Bitboard checkers, Colour side, int depth, int ply, int alpha, int beta
             }
             move = row[chosen];
             row[chosen] = row[k];
-            row[k] = move;
             if (skip && move == skip) continue;
         }
 
