@@ -90,6 +90,12 @@ fi
 # The conversation as xboard logged it: lines our engine refused, broken
 # pipes, and the clock commands that must have been sent.
 if [ -s "$dir/debug.log" ]; then
+    # xboard answers a feature line it has read with "accepted" for each
+    # feature; without it, it waits and falls back to the old protocol.
+    if ! grep -qaE '^[0-9]+ >first : accepted done' "$dir/debug.log"; then
+        glued=$(grep -aE '^[0-9]+ <first : .+feature ' "$dir/debug.log" | head -n 1 | sed -E 's/^[0-9]+ <first : //')
+        problems+=("xboard did not read our feature line${glued:+; it came after other output on its line: \"$glued\"}")
+    fi
     refused=$(grep -aE '^[0-9]+ <first : (UNKNOWN COMMAND|Illegal move|Error)' "$dir/debug.log" | head -n 3)
     [ -z "$refused" ] || problems+=("our engine answered: ${refused//$'\n'/ | }")
     broken=$(grep -ahiE 'exited unexpectedly|Error (writing to|reading from)' "$dir/debug.log" | head -n 1)

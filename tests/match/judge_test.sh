@@ -53,6 +53,9 @@ check "false draw claim" "$fixtures/false-draw-claim" white 0 abnormal loss "Fal
 # The feature line glued to the start-up prompt: xboard never read it, fell
 # back to the old protocol and sent colour commands the engine refused.
 check "feature line not read" "$fixtures/features-not-read" white 0 abnormal win "UNKNOWN COMMAND: black"
+check "feature line after the prompt" "$fixtures/features-not-read" white 0 abnormal win \
+    'it came after other output on its line: "> feature setboard=1'
+
 
 # The colour and pondering settings must be those the games were started with.
 check "wrong colour" "$fixtures/mate-as-black" white 0 abnormal loss "our engine is not white"
