@@ -21,14 +21,6 @@ static inline int materialFor(Colour side) {
     return side == WHITE ? pos.materialBalance : -pos.materialBalance;
 }
 
-int repetitionReach(int plyIndex) {
-    // setPosition clears every undo record, so a record in the last slot means
-    // this game (or the path being searched) has gone past index 1023 and the
-    // entries above plyIndex are its own earlier positions. Otherwise nothing
-    // below index 0 belongs to the game.
-    return pos.undoStack[PLY_INDEX_MASK] != 0 ? PLY_INDEX_MASK : plyIndex;
-}
-
 // Clock and input, once every 65536 nodes.
 static void periodicCheck() {
     // Once the search unwinds, a second look would only risk reading a line
@@ -49,10 +41,12 @@ static inline bool drawInTree(HashKey key) {
     const int fifty = clock >> 10;
     if (fifty >= 4) {
         if (fifty >= 100) return true;
+        // The record is a ring by ply index. Where the walk runs past the
+        // game's first position it meets only zeros (the FEN reader clears
+        // the record), and past index 0 it wraps to the game's own earlier
+        // entries; fewer than 100 steps never come round to this one.
         const int i = clock & PLY_INDEX_MASK;
-        int reach = repetitionReach(i);
-        if (reach > fifty) reach = fifty;
-        for (int j = 2; j <= reach; j++)
+        for (int j = 2; j <= fifty; j++)
             if (pos.keyHistory[(i - j) & PLY_INDEX_MASK] == key) return true;
         return false;
     }

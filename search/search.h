@@ -64,10 +64,6 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
 // pvTable[0][index] when it is a legal move of c now, else 0. Lists the
 // moves at ply 0.
 Move legalPvMove(Colour c, int index);
-// How far back from plyIndex the repetition walks may read keyHistory:
-// down to index 0, or, once the record has wrapped past index 1023, the
-// whole table. Indexes are taken modulo 1024.
-int repetitionReach(int plyIndex);
 
 // What the search asks of the driver at its periodic check: whether a ponder
 // search runs (the clock is then not looked at), whether input waits, and

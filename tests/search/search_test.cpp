@@ -376,22 +376,30 @@ TEST_F(Search, RepetitionMadeInsideTheTreeScoresZero) {
     }
 }
 
-TEST_F(Search, RepetitionWalkStaysInsideTheRecord) {
-    // Ply index 0 with a clock of 60: the walk must not read below index 0,
-    // where the last entries of the table belong to no position of this game.
+TEST_F(Search, RepetitionWalkWrapsInsideTheRecord) {
+    // Ply index 0 with a clock of 60: the walk goes on from the top of the
+    // table, where a game that has passed ply 1023 keeps its earlier
+    // positions, and never reads outside it (the sanitizer build checks).
     const char *fen = "4k3/8/8/8/8/8/4P3/R3K3 w - - 60 1";
     set(fen);
     ASSERT_EQ(pos.plyClock & 0x3FF, 0);
-    for (int j = 1; j < 100; j++) pos.keyHistory[MAX_GAME_PLY - j] = positionKey(WHITE);
-    EXPECT_GT(run(2, 1, -32000, 32000, 1, 1), 300) << "a stale entry is no repetition";
-    EXPECT_EQ(repetitionReach(0), 0);
-    // Once the record has passed index 1023 those entries are the game's own.
-    set(fen);
-    pos.undoStack[MAX_GAME_PLY - 1] = 1;
-    pos.keyHistory[MAX_GAME_PLY - 4] = positionKey(WHITE);
-    EXPECT_EQ(repetitionReach(0), MAX_GAME_PLY - 1);
-    EXPECT_EQ(run(2, 1, -32000, 32000, 1, 1), 0);
-    pos.undoStack[MAX_GAME_PLY - 1] = 0;
+    for (HashKey k : pos.keyHistory) ASSERT_EQ(k, 0u) << "the FEN reader clears the record";
+    EXPECT_GT(run(2, 1, -32000, 32000, 1, 1), 300) << "nothing recorded, no repetition";
+    struct Case {
+        int index;
+        bool draw;
+    } cases[] = {{MAX_GAME_PLY - 2, true}, {MAX_GAME_PLY - 60, true}, {MAX_GAME_PLY - 61, false}, {1, false}};
+    for (const Case &c : cases) {
+        set(fen);
+        pos.keyHistory[c.index] = positionKey(WHITE);
+        clearSearchState();
+        const int score = run(2, 1, -32000, 32000, 1, 1);
+        if (c.draw) {
+            EXPECT_EQ(score, 0) << "entry " << c.index;
+        } else {
+            EXPECT_GT(score, 300) << "entry " << c.index;
+        }
+    }
 }
 
 TEST_F(Search, HundredHalfMovesDrawEveryNodeBelowTheRoot) {
@@ -966,8 +974,8 @@ bool drawn(HashKey key) {
     const int clock = pos.plyClock, fifty = clock >> 10, i = clock & 0x3FF;
     if (fifty >= 4) {
         if (fifty >= 100) return true;
-        for (int j = 2; j <= fifty && i - j >= 0; j++)
-            if (pos.keyHistory[i - j] == key) return true;
+        for (int j = 2; j <= fifty; j++)
+            if (pos.keyHistory[(i - j + 1024) % 1024] == key) return true;
         return false;
     }
     if (pos.kindSets[PAWN] || pos.kindSets[ROOK] || pos.kindSets[QUEEN]) return false;
