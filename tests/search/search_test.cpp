@@ -735,6 +735,33 @@ TEST_F(Search, ImmediateMateAtTheRootEndsTheSearch) {
     EXPECT_EQ(run(2, 3, -32000, 32000, 1, 1), 31999 - 3);
 }
 
+TEST_F(Search, RootSetsAndClearsScoreDropped) {
+    // The queen on h3 hangs to the knight. Searched first, a2a3 leaves her
+    // there (about the material minus a queen); a queen move keeps the
+    // material.
+    const char *fen = "6k1/8/8/8/5n2/7Q/P7/4K3 w - - 0 1";
+    struct Case {
+        int iteration, previousMinusMaterial, dropped;
+    } cases[] = {
+        // a3 drops more than 40 below (as the next case shows, the tree
+        // being the same), then a queen move comes back within 20
+        {2, -300, 0},
+        {2, 2000, 1},  // nothing comes within 20 of the previous score
+        {2, -2000, 0}, // nothing drops
+        {1, 2000, 0},  // no previous iteration
+    };
+    for (const Case &c : cases) {
+        set(fen);
+        clearSearchState();
+        pvTable[0][0] = legalMove(WHITE, "a2", "a3");
+        stats.iteration = c.iteration;
+        stats.iterationScores[c.iteration - 1] = materialFor(WHITE) + c.previousMinusMaterial;
+        stats.scoreDropped = 0;
+        run(c.iteration, 0, -32000, 32000, 1, 0);
+        EXPECT_EQ(stats.scoreDropped, c.dropped) << c.iteration << " " << c.previousMinusMaterial;
+    }
+}
+
 TEST_F(Search, PrincipalVariationIsALineOfLegalMoves) {
     for (const char *fen : {MIDDLEGAME, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"}) {
         set(fen);
