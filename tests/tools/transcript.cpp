@@ -745,8 +745,10 @@ bool runSession(const std::string &enginePath, const Session &s, std::string &re
         auto until = Clock::now() + std::chrono::milliseconds(200);
         while (!(r.e.out.ended && r.e.err.ended) && pump(r.e, until, false)) {
         }
+        if (!r.e.exited && r.e.out.ended && r.e.err.ended && waitpid(r.e.pid, &r.e.status, WNOHANG) == r.e.pid)
+            r.e.exited = true; // it ended by itself, perhaps by a signal
         report = r.failure + "  standard output:\n" + visible(r.e.out.data, 6000, true) +
-                 "\n  standard error:\n" + visible(r.e.err.data, 2000, true) + "\n";
+                 "\n  standard error:\n" + visible(r.e.err.data, 8000, true) + "\n";
         if (r.e.exited) report += "  " + describeStatus(r.e.status) + "\n";
     } else if (!ok) {
         report = r.failure;
