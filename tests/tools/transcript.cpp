@@ -72,8 +72,12 @@
 //   %m   a move in coordinate notation (e2e4, e7e8q)
 //   %*   any run of characters, possibly empty
 //   %%   a percent sign
-// For example the thinking line "%2d %5d %6d %9lu  " with its line reads
-// "<~ %2d %5d %6u %9u  %*".
+// For example the thinking line, printed with "%2d %5d %6d %9lu  " and the
+// moves, is matched by "<~ %2d %5d %6d %9u  %*", and one whose line begins
+// with the pondered move by "<~ %2d %5d %6d %9u  (%m) %*".
+//
+// The script test tests/driver/transcripts_test.sh runs every
+// tests/driver/transcripts/*.txt against the engine of the build.
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
