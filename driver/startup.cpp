@@ -13,6 +13,7 @@ void startEngine(int argc, char **argv) {
     setvbuf(stdin, nullptr, _IONBF, 0);
     signal(SIGINT, SIG_IGN);
     initTables();
+    adviseLargePages();
     searchHooks.pondering = &engine.pondering;
     searchHooks.pollInput = pollInput;
     searchHooks.handlePonderLine = handlePonderLine;

@@ -41,6 +41,8 @@ extern uint64_t moveTable[1u << MOVE_TABLE_BITS];
 
 HashKey depthKey(Colour side, int depth);
 void clearTables();
+// Asks the system for large pages under the tables; call before they are used.
+void adviseLargePages();
 // True when the entry matches; then score and upper are set.
 bool probeBound(HashKey key, int &score, bool &upper);
 void storeBound(HashKey key, int score, bool upper);

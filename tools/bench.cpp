@@ -78,6 +78,7 @@ int main(int argc, char **argv) {
     if (depth < 1) depth = 1;
     if (depth > MAX_ITERATION) depth = MAX_ITERATION;
     initTables();
+    adviseLargePages();
     initEvalTables();
     uint64_t total = 0, elapsed = 0;
     for (int i = 0; i < FEN_COUNT; i++) {
