@@ -4,6 +4,9 @@
 // while a ponder search holds the expected reply on the board.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -241,6 +244,43 @@ TEST(Commands, RefusedSetboardKeepsThePositionAndRefusesMoves) {
     char push[] = "e2e4\n";
     EXPECT_EQ(enterMove(push, WHITE, &parsed), 0);
     EXPECT_NE(parsed, 0);
+}
+
+// "new" is the main loop's loadBook: the start position, depth 32 and the
+// engine playing Black; the clock, the level, posting and pondering stay.
+TEST(Commands, NewResetsOnlyWhatTheBookReaderSets) {
+    char home[4096], dir[4096];
+    ASSERT_NE(getcwd(home, sizeof home), nullptr);
+    const char *tmp = getenv("TMPDIR");
+    snprintf(dir, sizeof dir, "%s/quorvane-new-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_EQ(chdir(dir), 0); // no book file here
+
+    newGame();
+    ASSERT_EQ(play("e2e4"), 0);
+    run("time 1234\n");
+    run("level 40 3 7\n");
+    run("nopost\n");
+    run("hard\n");
+    run("sd 5\n");
+    ASSERT_EQ(run("new\n"), STEP_NEW);
+    loadBook();
+    EXPECT_EQ(engine.depthLimit, 32);
+    EXPECT_EQ(engine.engineColour, BLACK);
+    EXPECT_EQ(engine.bookActive, 0);
+    EXPECT_EQ(pos.plyClock, 0);
+    EXPECT_EQ(pos.sideToMove, WHITE);
+    EXPECT_EQ(pos.stateFlags, CASTLE_ALL);
+    EXPECT_EQ(engine.clockCentis, 1234);
+    EXPECT_EQ(engine.levelMoves, 40);
+    EXPECT_EQ(engine.levelBase, 3);
+    EXPECT_EQ(engine.levelIncrement, 7);
+    EXPECT_EQ(engine.postThinking, 0);
+    EXPECT_EQ(engine.ponderEnabled, 1);
+
+    EXPECT_EQ(chdir(home), 0);
+    rmdir(dir);
+    engine.engineColour = -1;
 }
 
 } // namespace
