@@ -58,7 +58,7 @@ run_target() {
     local t=$1 log=$build/artifacts/$t.log
     # Absolute paths: the targets work in a folder of their own.
     "$build/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
-        -max_len="${max_len[$t]}" -print_final_stats=1 \
+        -max_len="${max_len[$t]}" -dict="$here/$t.dict" -print_final_stats=1 \
         -artifact_prefix="$build/artifacts/$t-" \
         "$build/corpus/$t" "$here/corpus/$t" >"$log" 2>&1
     echo $? >"$build/artifacts/$t.status"
