@@ -1,4 +1,6 @@
 // Program start-up and the main loop.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -22,13 +24,19 @@ void startEngine(int argc, char **argv) {
 
     printf("\nQuorvane 5.3.1 KX\n");
     printf("A chess engine for xboard-protocol interfaces; no warranty of any kind.\n\n");
-    printf("> ");
+    // The prompt is for a person at a terminal. An interface reads lines and
+    // takes only those that begin with a protocol word, so for it the prompt
+    // ends its line: the feature line must not follow it on the same one.
+    printf(isatty(STDOUT_FILENO) ? "> " : "> \n");
 
     if (argc > 1 && strncmp(argv[1], "-sd", 3) == 0) {
         engine.clockCentis = 99999999;
         if (argc > 2) sscanf(argv[2], "%d", &engine.depthLimit);
         if (argc > 3) {
-            if (!setGamePosition(argv[3])) printf("Error (illegal position): %s\n", argv[3]);
+            if (!setGamePosition(argv[3])) {
+                printf("Error (illegal position): %s\n", argv[3]);
+                engine.positionRefused = 1;
+            }
             engine.engineColour = -1;
         }
     }

@@ -33,9 +33,9 @@ start() {
     out=$work/run/out
 }
 
-# The output with the one prompt taken off the line it shares with the
-# first line printed after it.
-normalise() { sed 's/^> //' "$work/run/raw" >"$out"; }
+# The output without the one prompt, which has a line of its own when the
+# output is no terminal.
+normalise() { sed '/^> $/d' "$work/run/raw" >"$out"; }
 
 send() { printf '%s\n' "$1" >&3; }
 

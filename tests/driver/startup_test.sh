@@ -23,12 +23,14 @@ run() {
 }
 
 # The greeting: an empty line, the name line, a notice, an empty line, then
-# the prompt "> " with no line end, and nothing else before "quit".
+# the prompt "> ", and nothing else before "quit". Into a pipe the prompt
+# ends its line (an interface takes only lines that begin with a protocol
+# word); on a terminal it has no line end.
 check_greeting() {
-    local what=$1 file=$2
+    local what=$1 file=$2 ending=${3:-3e200a}
     local lines
     lines=$(wc -l <"$file")
-    [ "$lines" -eq 4 ] || fail "$what: expected 4 lines before the prompt, got $lines"
+    [ "$lines" -eq $((${#ending} == 6 ? 5 : 4)) ] || fail "$what: wrong number of lines: $lines"
     [ -z "$(sed -n 1p "$file")" ] || fail "$what: first line not empty"
     local name
     name=$(sed -n 2p "$file")
@@ -37,8 +39,8 @@ check_greeting() {
     case "$name" in *KX*) ;; *) fail "$what: name line lacks KX: $name" ;; esac
     [ -n "$(sed -n 3p "$file")" ] || fail "$what: notice line empty"
     [ -z "$(sed -n 4p "$file")" ] || fail "$what: fourth line not empty"
-    [ "$(tail -c 2 "$file" | od -An -tx1 | tr -d ' \n')" = "3e20" ] ||
-        fail "$what: output does not end with the prompt '> '"
+    [ "$(tail -c $((${#ending} / 2)) "$file" | od -An -tx1 | tr -d ' \n')" = "$ending" ] ||
+        fail "$what: output does not end with the prompt '> ' (bytes $ending)"
     [ "$(tail -n 1 "$file")" = "> " ] || fail "$what: the last line is not the bare prompt"
 }
 
@@ -46,6 +48,13 @@ run $'quit\n'
 [ "$status" -eq 0 ] || fail "quit: exit status $status"
 check_greeting "quit" "$work/out"
 cp "$work/out" "$work/greeting"
+
+# On a terminal the prompt has no line end. The terminal turns each line end
+# into CR LF, which is taken out before the same checks.
+if command -v script >/dev/null; then
+    script -qec "'$engine' </dev/null" /dev/null </dev/null | tr -d '\r' >"$work/tty"
+    check_greeting "terminal" "$work/tty" 3e20
+fi
 
 # Without a line end, and with the line end of another system.
 run 'quit'

@@ -40,10 +40,10 @@ start_engine() {
     cd - >/dev/null || exit 1
     exec {to_engine}>&"${ENGINE[1]}" {from_engine}<&"${ENGINE[0]}"
     engine_pid=$ENGINE_PID
-    # Greeting: empty line, name, notice, empty line; the prompt "> " has no
-    # line end and is stripped from the first line that follows it.
+    # Greeting: empty line, name, notice, empty line, then the prompt "> ",
+    # on a line of its own since the output is no terminal.
     local i
-    for i in 1 2 3 4; do next_line || { fail "no greeting"; return 1; }; done
+    for i in 1 2 3 4 5; do next_line || { fail "no greeting"; return 1; }; done
 }
 
 send() { printf '%s\n' "$1" >&"$to_engine" 2>/dev/null; }
@@ -52,7 +52,6 @@ send() { printf '%s\n' "$1" >&"$to_engine" 2>/dev/null; }
 next_line() {
     line=
     IFS= read -r -t "$WAIT" line <&"$from_engine" || return 1
-    line=${line#> }
     printf '%s\n' "$line" >>"$work/transcript"
 }
 

@@ -704,7 +704,7 @@ std::vector<Step> greetingSteps() {
     add(EXPECT_PATTERN, "%*Quorvane 5.3.1 KX%*");
     add(EXPECT_PATTERN, "%*");
     add(EXPECT_LINE, "");
-    add(EXPECT_BYTES, "> ");
+    add(EXPECT_LINE, "> ");
     return g;
 }
 
