@@ -363,19 +363,25 @@ if start_pondering; then
     grep -q . "$work/err" && fail "standard error: $(cat "$work/err")"
 fi
 
+# A new search after the ponder search ended: thinking lines from iteration
+# 1 on, none showing a pondered move; leaves the first other line in $line.
+read_fresh_search() {
+    thinking=()
+    while parse_thinking "$line"; do
+        [ -z "$t_ponder" ] || fail "pondered move shown after $1: '$line'"
+        thinking+=("$line")
+        next_line || break
+    done
+    [ "${#thinking[@]}" -gt 0 ] && check_iterations 1
+}
+
 case_name="ponder miss"
 if start_pondering; then
     other=$(legal_moves "$AFTER_RG2" | grep -vx "$ponder_move" | head -n 1)
     send "$other"
     if skip_ponder_lines; then
         # A new search of the real move: iterations from 1, no pondered move.
-        thinking=()
-        while parse_thinking "$line"; do
-            [ -z "$t_ponder" ] || fail "pondered move shown after the miss: '$line'"
-            thinking+=("$line")
-            next_line || break
-        done
-        [ "${#thinking[@]}" -gt 0 ] && check_iterations 1
+        read_fresh_search "the miss"
         [[ $line =~ ^move\ ($MOVE_RE)$ ]] || fail "no move after the ponder miss: '$line'"
         read_statistics
     fi
@@ -446,13 +452,7 @@ if start_pondering; then
     # The engine takes the colour really to move, Black, and searches at once.
     send go
     skip_ponder_lines
-    thinking=()
-    while parse_thinking "$line"; do
-        [ -z "$t_ponder" ] || fail "pondered move shown after go: '$line'"
-        thinking+=("$line")
-        next_line || break
-    done
-    [ "${#thinking[@]}" -gt 0 ] && check_iterations 1
+    read_fresh_search "go"
     if [[ $line =~ ^move\ ($MOVE_RE)$ ]]; then
         is_legal "${BASH_REMATCH[1]}" "$AFTER_RG2" || fail "move ${BASH_REMATCH[1]} is no Black move after Rg2"
         read_statistics
@@ -508,13 +508,7 @@ if start_pondering; then
     # Rg2 is taken back: White, the engine, is on move and plays it again.
     send undo
     skip_ponder_lines
-    thinking=()
-    while parse_thinking "$line"; do
-        [ -z "$t_ponder" ] || fail "pondered move shown after undo: '$line'"
-        thinking+=("$line")
-        next_line || break
-    done
-    [ "${#thinking[@]}" -gt 0 ] && check_iterations 1
+    read_fresh_search "undo"
     [ "$line" = "move g1g2" ] || fail "expected the only legal move again, got '$line'"
     read_statistics
     send quit
@@ -527,13 +521,7 @@ if start_pondering; then
     # White to move in the new position: the engine, still White, searches it.
     send "setboard $MIDDLEGAME"
     skip_ponder_lines
-    thinking=()
-    while parse_thinking "$line"; do
-        [ -z "$t_ponder" ] || fail "pondered move shown after setboard: '$line'"
-        thinking+=("$line")
-        next_line || break
-    done
-    [ "${#thinking[@]}" -gt 0 ] && check_iterations 1
+    read_fresh_search "setboard"
     if [[ $line =~ ^move\ ($MOVE_RE)$ ]]; then
         is_legal "${BASH_REMATCH[1]}" "$MIDDLEGAME" || fail "move ${BASH_REMATCH[1]} is not legal in the new position"
         read_statistics
