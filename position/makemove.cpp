@@ -15,6 +15,10 @@ void applyMove(Colour c, Move m) {
     Bitboard fromTo = squareBit[f] | squareBit[t];
 
     pos.plyClock += 0x401;
+    // A game continued well past the fifty-move draw: the half-move clock
+    // stops at 127, the most the undo record keeps, so that a take-back
+    // restores it exactly (every count from 100 on is the same draw).
+    if (pos.plyClock >= 128 << 10) pos.plyClock = 127 << 10 | (pos.plyClock & 0x3FF);
     pos.colourSets[c] ^= fromTo;
     pos.kindSets[piece] ^= fromTo;
     pos.boardKey ^= pieceKey(piece, c, f) ^ pieceKey(piece, c, t);

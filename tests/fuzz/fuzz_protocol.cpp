@@ -8,7 +8,12 @@
 //
 // After every line: the position is consistent and legal, no ponder search
 // is left over, and a line that was refused (neither command nor move) or a
-// "setboard" whose position was refused changed nothing.
+// "setboard" whose position was refused changed nothing. The target keeps
+// the board before every game move itself: "undo" and "remove" must bring
+// back exactly those boards (and change nothing once none is left), and a
+// ponder search must end on the board it started from.
+#include <vector>
+
 #include "fuzz_support.h"
 
 namespace {
@@ -26,12 +31,70 @@ Position snapshot;
 EngineState engineSnapshot;
 int thinks;
 
+struct Board {
+    unsigned char bytes[offsetof(Position, undoStack)];
+};
+Board boardNow() {
+    Board b;
+    memcpy(b.bytes, &pos, sizeof b.bytes);
+    return b;
+}
+bool boardIs(const Board &b) { return memcmp(b.bytes, &pos, sizeof b.bytes) == 0; }
+// The boards before each move of the game, the last move's on top.
+std::vector<Board> history;
+Board ponderBase; // the board when the ponder move was played
+
+// The clocks after one game move from the board before it: the ply index
+// one on (modulo 1024), the half-move clock one on (two when the ply index
+// wraps and carries into it), or 0 after a capture or a pawn move. Past 127,
+// the most the undo record keeps, the clock need only still mean a
+// fifty-move draw.
+void checkClocks(const Board &beforeBoard) {
+    Position before;
+    memcpy(&before, beforeBoard.bytes, sizeof beforeBoard.bytes);
+    const int index = pos.plyClock & 0x3FF, count = pos.plyClock >> 10;
+    const int oldIndex = before.plyClock & 0x3FF, oldCount = before.plyClock >> 10;
+    FUZZ_CHECK(index == ((oldIndex + 1) & 0x3FF), "ply index %d after %d", index, oldIndex);
+    const Bitboard oldAll = before.colourSets[WHITE] | before.colourSets[BLACK];
+    const bool reset = bitCount(oldAll) != bitCount(occupancy()) || before.kindSets[PAWN] != pos.kindSets[PAWN];
+    if (reset)
+        FUZZ_CHECK(count == 0, "half-move clock %d after a capture or pawn move", count);
+    else if (oldCount + 1 + (oldIndex == 0x3FF) <= 127)
+        FUZZ_CHECK(count == oldCount + 1 + (oldIndex == 0x3FF),
+                   "half-move clock %d after %d and a quiet move (ply index %d)", count, oldCount,
+                   oldIndex);
+    else
+        FUZZ_CHECK(count >= 100, "half-move clock %d after %d", count, oldCount);
+}
+
+// takeBack, checked against the kept boards.
+void checkedTakeBack(const char *what) {
+    const Board before = boardNow();
+    takeBack();
+    if (history.empty()) {
+        FUZZ_CHECK(boardIs(before), "%s with no move to take back changed the board", what);
+        return;
+    }
+    FUZZ_CHECK(boardIs(history.back()), "%s did not bring back the board before the last move", what);
+    history.pop_back();
+}
+
 int tinyThink() {
     const int depthLimit = engine.depthLimit;
+    const bool ponderSearch = engine.pondering;
+    const Board before = boardNow();
     if (engine.depthLimit > THINK_DEPTH) engine.depthLimit = THINK_DEPTH;
     const int code = think();
     engine.depthLimit = depthLimit;
     thinks++;
+    if (ponderSearch) {
+        // No input reaches a search here, so no ponder hit: the pondered
+        // move is always taken back.
+        FUZZ_CHECK(boardIs(ponderBase), "a ponder search did not end on the board it started from");
+    } else if (!boardIs(before)) {
+        checkClocks(before);
+        history.push_back(before);
+    }
     return code;
 }
 
@@ -46,7 +109,10 @@ int playUntilInput(int lastResult) {
             lastResult = tinyThink();
         } else if (lastResult == STEP_OK && engine.ponderEnabled && engine.engineColour != -1 &&
                    !engine.bookActive) {
+            ponderBase = boardNow();
             lastResult = startPonder();
+            if (!engine.pondering)
+                FUZZ_CHECK(boardIs(ponderBase), "pondering did not start and the board changed");
         }
         if (engine.pondering) {
             // The expected reply is on the board; the ponder search runs next.
@@ -78,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     memset(historyCounts, 0, sizeof historyCounts);
     pvLength[0] = 0;
     thinks = 0;
+    history.clear();
     int lastResult = STEP_REJECTED;
 
     size_t at = 0;
@@ -116,18 +183,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         if (asMove && refusedBefore)
             FUZZ_CHECK(code == STEP_REJECTED, "a move was played on a refused position");
-        if (strncmp(line, "setboard", 8) == 0 && engine.positionRefused)
-            FUZZ_CHECK(memcmp(&snapshot, &pos, sizeof pos) == 0,
-                       "a refused setboard changed the position");
+        if (strncmp(line, "setboard", 8) == 0) {
+            if (engine.positionRefused)
+                FUZZ_CHECK(memcmp(&snapshot, &pos, sizeof pos) == 0,
+                           "a refused setboard changed the position");
+            else
+                history.clear();
+        }
+        if (asMove && code >= 0) {
+            Board before;
+            memcpy(before.bytes, &snapshot, sizeof before.bytes);
+            checkClocks(before);
+            history.push_back(before);
+        }
+        if (code == STEP_OK && strncmp(line, "undo", 4) == 0) {
+            // executeCommand has taken the move back already: compare.
+            if (history.empty()) {
+                FUZZ_CHECK(memcmp(&snapshot, &pos, offsetof(Position, undoStack)) == 0,
+                           "undo with no move to take back changed the board");
+            } else {
+                FUZZ_CHECK(boardIs(history.back()), "undo did not bring back the board before the last move");
+                history.pop_back();
+            }
+        }
         checkGameInvariants("an input line");
 
         lastResult = code;
         if (code > 0) engine.engineColour = -1;
         if (code == STEP_QUIT) break;
-        if (code == STEP_NEW) loadBook();
+        if (code == STEP_NEW) {
+            loadBook();
+            history.clear();
+        }
         if (code == STEP_REMOVE) {
-            takeBack();
-            takeBack();
+            checkedTakeBack("the first take-back of remove");
+            checkedTakeBack("the second take-back of remove");
         }
         checkGameInvariants("the main loop's step");
     }
