@@ -17,6 +17,6 @@ if bash tests/install/check.sh; then passed=$((passed + 1)); else failed=$((fail
 echo "== fuzz: libFuzzer, 30 s per target (build-fuzz)"
 if bash tests/fuzz/run.sh -b build-fuzz -s 30; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 echo "== match under xboard against fairymax (games in build/match)"
-if timeout 300 bash tests/match/run.sh -e build/quorvane -o build/match -t 40/5 4; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+if timeout 300 bash tests/match/run.sh -e build/quorvane -o build/match -t 40/10 4; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 echo "checks: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

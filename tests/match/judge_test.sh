@@ -48,6 +48,9 @@ check "mate as Black" "$fixtures/mate-as-black" black 0 normal win "0-1 {Black m
 check "long game adjudicated" "$fixtures/long-game-draw" white 0 normal draw "Xboard adjudication: long game"
 check "illegal move" "$fixtures/forfeit-invalid-move" white 0 abnormal loss "Forfeit due to invalid move"
 check "stalled engine" "$fixtures/loss-on-time" white 0 abnormal loss "Black wins on time"
+# Our engine, pondering as Black at 40 moves in 5 seconds, over its time
+# before the control.
+check "time forfeit while pondering" "$fixtures/forfeit-on-time-pondering" black 1 abnormal loss "White wins on time"
 check "false mate claim" "$fixtures/false-win-claim" white 0 abnormal loss "False win claim"
 check "false draw claim" "$fixtures/false-draw-claim" white 0 abnormal loss "False draw claim"
 # The feature line glued to the start-up prompt: xboard never read it, fell

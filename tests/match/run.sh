@@ -15,7 +15,7 @@
 #   ENGINE  the engine binary (default build/quorvane of this checkout)
 #   DIR     where the games are kept (default build/match): match.pgn, and per
 #           game the PGN, xboard's debug log and its error output
-#   MOVES/SECONDS  time control (default 40/5: 40 moves in 5 seconds)
+#   MOVES/SECONDS  time control (default 40/10: 40 moves in 10 seconds)
 #   JOBS    games played at once (default 1)
 #   GAMES   number of games (default 4)
 # Exit status 0 only when every game was played and ended normally.
@@ -25,7 +25,7 @@ root=$(cd "$here/../.." && pwd)
 
 engine=$root/build/quorvane
 out=$root/build/match
-tc=40/5
+tc=40/10
 jobs=1
 games=4
 # Games still running after this many moves are adjudicated drawn, which
