@@ -72,6 +72,7 @@ out=$(readlink -f "$out")
 "$xvfb" -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$out/display" >"$out/xvfb.log" 2>&1 &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null' EXIT
+trap 'exit 143' TERM INT # so that the display goes too
 for _ in $(seq 100); do
     [ -s "$out/display" ] && break
     sleep 0.1
