@@ -84,4 +84,7 @@ int handlePonderLine();
 
 // ---- Thinking step ----
 int think();
+// After a ponder hit: the limits from the clock as the interface last sent
+// it, still counted from the start of the ponder search.
+void refreshTimeBudget();
 void writePrincipalLine();

@@ -46,9 +46,13 @@ int handlePonderLine() {
     if (code != STEP_REJECTED) return 1; // "quit", "new", "remove": run again by the main loop
     const Move expected = engine.ponderMove;
     if (readMove(engine.pendingLine, moveColour(expected), expected) == expected) {
-        // Ponder hit: the search goes on as the real one, under the clock.
+        // Ponder hit: the search goes on as the real one, under the clock. The
+        // budget made when pondering began assumed the clock of that time;
+        // the interface has sent the one in force now, which may be far
+        // shorter at the end of a time control.
         engine.pendingLine[0] = 0;
         engine.ponderMove = 0;
+        refreshTimeBudget();
         return 0;
     }
     return 1;

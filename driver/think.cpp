@@ -17,6 +17,23 @@ void writePrincipalLine() {
     }
 }
 
+// The game's plyClock at the root of the running search: the search changes
+// the Position's own while it runs.
+static int rootPlyClock;
+
+// Time the budget cannot see: the clock is read only every 65536 nodes, and
+// the interface's clock runs while the move travels through the pipes. At
+// the end of a fast time control that is a large part of what is left.
+static constexpr int32_t CLOCK_RESERVE_CENTIS = 5;
+
+void refreshTimeBudget() {
+    const int32_t clock = engine.clockCentis > CLOCK_RESERVE_CENTIS + 1
+                              ? engine.clockCentis - CLOCK_RESERVE_CENTIS
+                              : 1;
+    timeBudget(clock, engine.levelMoves, engine.levelIncrement, rootPlyClock, stats.softLimit,
+               stats.hardLimit);
+}
+
 static int32_t elapsedSince(uint64_t start) { return int32_t(currentTimeMs() - start); }
 
 static void printThinkingLine(int32_t elapsed) {
@@ -52,8 +69,8 @@ int think() {
     stats.evalCount = 0;
     stats.nodes = 0;
     stats.quiesceNodes = 0;
-    timeBudget(engine.clockCentis, engine.levelMoves, engine.levelIncrement, pos.plyClock,
-               stats.softLimit, stats.hardLimit);
+    rootPlyClock = pos.plyClock;
+    refreshTimeBudget();
     stats.startTime = currentTimeMs();
     srand(unsigned(uint32_t(stats.startTime)));
 

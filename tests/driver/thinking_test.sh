@@ -375,6 +375,31 @@ read_fresh_search() {
     [ "${#thinking[@]}" -gt 0 ] && check_iterations 1
 }
 
+# The interface sends the clock before its move. A ponder search begun with
+# 30 seconds on the clock (a budget of about a second) and hit at once when
+# a centisecond is left must answer from the iteration it is in: no new one
+# starts, as the old budget would have allowed.
+case_name="ponder hit with the clock nearly out"
+if start_pondering; then
+    send "time 1"
+    send "$ponder_move"
+    if skip_ponder_lines; then
+        after=0
+        while parse_thinking "$line" && [ -z "$t_ponder" ]; do
+            after=$((after + 1))
+            next_line || break
+        done
+        [ "$after" -le 1 ] || fail "$after iterations after the hit with a centisecond left"
+        [[ $line =~ ^move\ ($MOVE_RE)$ ]] || fail "no move after the ponder hit: '$line'"
+        read_statistics
+    else
+        fail "no answer after the ponder hit"
+    fi
+    send quit
+    finish_engine
+    check_ended_without_move
+fi
+
 case_name="ponder miss"
 if start_pondering; then
     other=$(legal_moves "$AFTER_RG2" | grep -vx "$ponder_move" | head -n 1)
