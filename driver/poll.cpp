@@ -24,8 +24,7 @@ static void readPendingLine() {
     if (!fgets(engine.pendingLine, LINE_READ_COUNT, stdin)) strcpy(engine.pendingLine, "quit\n");
 }
 
-int handlePonderLine() {
-    if (!engine.pondering) return 1;
+static int handleOneLine() {
     readPendingLine();
     // "setboard" and "undo" would change the board under the ponder search:
     // end it first, and let the main loop run the line on the real position.
@@ -56,4 +55,16 @@ int handlePonderLine() {
         return 0;
     }
     return 1;
+}
+
+int handlePonderLine() {
+    if (!engine.pondering) return 1;
+    // The interface sends its clocks and its move as three lines at once. A
+    // line that lets the ponder search go on is followed at once by the next
+    // one waiting, not a check later: at a fast time control those checks
+    // would cost the reply a good part of its budget.
+    for (;;) {
+        const int stop = handleOneLine();
+        if (stop || !engine.pondering || !pollInput()) return stop;
+    }
 }

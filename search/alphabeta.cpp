@@ -21,17 +21,27 @@ static inline int materialFor(Colour side) {
     return side == WHITE ? pos.materialBalance : -pos.materialBalance;
 }
 
-// Clock and input, once every 65536 nodes.
+// Input is looked at once every 65536 nodes. The clock is read sixteen times
+// as often: 65536 nodes take tens of milliseconds, which at the end of a
+// fast time control is more than the whole budget of a move. Reading it
+// costs a few nanoseconds per thousand nodes.
+static constexpr uint64_t INPUT_CHECK_MASK = 0xFFFF;
+static constexpr uint64_t CLOCK_CHECK_MASK = 0xFFF;
+
+static void checkClock() {
+    if (searchHooks.pondering && *searchHooks.pondering) return; // no clock while pondering
+    uint64_t elapsed = currentTimeMs() - stats.startTime;
+    if (elapsed > uint64_t(stats.hardLimit) || (!stats.scoreDropped && elapsed > uint64_t(stats.softLimit)))
+        stats.searchAborted = 1;
+}
+
 static void periodicCheck() {
     // Once the search unwinds, a second look would only risk reading a line
     // that the first stop left for the main loop.
     if (stats.searchAborted) return;
-    if (!searchHooks.pondering || !*searchHooks.pondering) {
-        uint64_t elapsed = currentTimeMs() - stats.startTime;
-        if (elapsed > uint64_t(stats.hardLimit) || (!stats.scoreDropped && elapsed > uint64_t(stats.softLimit)))
-            stats.searchAborted = 1;
-    }
-    if (searchHooks.pollInput && searchHooks.pollInput()) stats.searchAborted = searchHooks.handlePonderLine();
+    checkClock();
+    if ((stats.nodes & INPUT_CHECK_MASK) == 0 && searchHooks.pollInput && searchHooks.pollInput())
+        stats.searchAborted = searchHooks.handlePonderLine();
 }
 
 // Draws inside the tree: the fifty-move rule, a single earlier occurrence of
@@ -114,7 +124,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
     assert(depth >= 0);
     pvLength[ply] = ply;
     if (ply == MAX_PLY - 1) return materialFor(side) + evaluate(side);
-    if ((++stats.nodes & 0xFFFF) == 0) periodicCheck();
+    if ((++stats.nodes & CLOCK_CHECK_MASK) == 0) periodicCheck();
     if (stats.searchAborted) return 0;
     const HashKey key = positionKey(side);
     if (ply > 0 && drawInTree(key)) return 0;

@@ -255,6 +255,25 @@ TEST_F(Search, ClockStopsTheSearchUnlessPondering) {
     }
 }
 
+// At the end of a fast time control 65536 nodes are more than a move's whole
+// budget: the clock is read every 4096 nodes, input still every 65536.
+TEST_F(Search, ClockIsReadSixteenTimesAsOftenAsInput) {
+    set(MIDDLEGAME);
+    clearSearchState();
+    HookLog::reset(1, 1);
+    searchHooks.pollInput = HookLog::poll;
+    searchHooks.handlePonderLine = HookLog::handle;
+    stats.startTime = currentTimeMs() - 10000;
+    stats.softLimit = stats.hardLimit = 5000;
+    stats.iteration = 1;
+    for (int depth = 1; depth <= 7 && !stats.searchAborted; depth++)
+        search(checkersOf(side), side, depth, 0, -32000, 32000, 1, 0);
+    EXPECT_EQ(stats.searchAborted, 1);
+    EXPECT_LT(stats.nodes, 65536u) << "stopped at an input check, not a clock check";
+    EXPECT_GE(stats.nodes, 4096u);
+    EXPECT_EQ(HookLog::polls, 0) << "input is not looked at between its checks";
+}
+
 // ---------------------------------------------------------------------------
 // The root's first move
 

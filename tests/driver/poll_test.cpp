@@ -1,0 +1,111 @@
+// Input while a ponder search runs, read from a real pipe on standard input.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "game_setup.h"
+
+namespace {
+
+// Standard input replaced by a pipe holding the given text; the old input
+// comes back at the end of the scope.
+class PipedInput {
+  public:
+    explicit PipedInput(const std::string &text) {
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        EXPECT_EQ(write(fds[1], text.data(), text.size()), ssize_t(text.size()));
+        close(fds[1]);
+        saved = dup(0);
+        dup2(fds[0], 0);
+        close(fds[0]);
+        // Unbuffered as in the engine: a library buffer would take the
+        // waiting lines out of sight of the poll.
+        setvbuf(stdin, nullptr, _IONBF, 0);
+        clearerr(stdin);
+    }
+    ~PipedInput() {
+        dup2(saved, 0);
+        close(saved);
+        clearerr(stdin);
+    }
+
+  private:
+    int saved;
+};
+
+// Black to move after 1. e4 with the engine playing White and pondering on
+// e7e5, which stands on the board.
+void ponderOnE5() {
+    game_setup::newGame();
+    engine.engineColour = WHITE;
+    engine.ponderEnabled = 1;
+    game_setup::play("e2e4");
+    engine.ponderMove = game_setup::coord("e7e5");
+    engine.pondering = 1;
+    playGameMove(engine.ponderMove);
+}
+
+TEST(PonderInput, NothingWaitingOnAPipe) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const int saved = dup(0);
+    dup2(fds[0], 0);
+    EXPECT_EQ(pollInput(), 0u);
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    EXPECT_NE(pollInput(), 0u);
+    EXPECT_NE(pollInput(), 0u) << "the poll consumed the byte";
+    close(fds[1]);
+    dup2(saved, 0);
+    close(saved);
+    close(fds[0]);
+}
+
+TEST(PonderInput, EndOfInputCountsAsWaiting) {
+    PipedInput input("");
+    EXPECT_NE(pollInput(), 0u);
+}
+
+// The interface sends its clocks and then its move: all are handled at one
+// check, so the hit is not a check or two late.
+TEST(PonderInput, ClocksAndTheExpectedMoveAtOneCheck) {
+    ponderOnE5();
+    PipedInput input("time 4500\notim 3000\ne7e5\n");
+    EXPECT_EQ(handlePonderLine(), 0) << "a ponder hit lets the search go on";
+    EXPECT_EQ(engine.clockCentis, 4500);
+    EXPECT_EQ(engine.ponderMove, 0);
+    EXPECT_EQ(engine.pondering, 0);
+    EXPECT_EQ(engine.pendingLine[0], 0);
+    EXPECT_EQ(pos.sideToMove, WHITE) << "no second move was made";
+}
+
+// A line that ends the ponder search ends the reading too: what follows it
+// is for the main loop, after the pondered move is taken back.
+TEST(PonderInput, AMissStopsAtItsOwnLine) {
+    ponderOnE5();
+    PipedInput input("time 4500\nd7d5\nforce\n");
+    EXPECT_EQ(handlePonderLine(), 1);
+    EXPECT_EQ(engine.clockCentis, 4500);
+    EXPECT_STREQ(engine.pendingLine, "d7d5\n");
+    EXPECT_EQ(engine.pondering, 0);
+    EXPECT_EQ(engine.engineColour, WHITE) << "force was read too early";
+    char rest[16] = {0};
+    ASSERT_NE(fgets(rest, sizeof rest, stdin), nullptr);
+    EXPECT_STREQ(rest, "force\n");
+}
+
+// A hit is the end of pondering: input after it is the real search's, which
+// any waiting line stops, at its own check.
+TEST(PonderInput, NothingIsReadAfterAHit) {
+    ponderOnE5();
+    PipedInput input("e7e5\nquit\n");
+    EXPECT_EQ(handlePonderLine(), 0);
+    char rest[16] = {0};
+    ASSERT_NE(fgets(rest, sizeof rest, stdin), nullptr);
+    EXPECT_STREQ(rest, "quit\n");
+}
+
+} // namespace
