@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "game_setup.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
 
@@ -36,33 +37,17 @@ const char *const LOPEZ_COORD[] = {
 };
 constexpr int LOPEZ_PLIES = 40;
 
-// The move of the side to move whose coordinates are text, found in the
-// generator's list (promotion by its letter when one is given).
-Move findCoordinate(const std::string &text, Colour side) {
-    listMoves(attackersOf(pos.kingSquare[side], side), side, 0);
-    const Square from = (text[0] - 'a') + 8 * (text[1] - '1');
-    const Square to = (text[2] - 'a') + 8 * (text[3] - '1');
-    for (int i = 0; i < moveCount[0]; i++) {
-        const Move m = moveList[0][i];
-        if (moveFrom(m) != from || moveTo(m) != to) continue;
-        if (text.size() > 4 && PIECE_LETTERS[movePromotion(m)] + 32 != text[4]) continue;
-        return m;
-    }
-    return 0;
-}
-
 // The move words of a game given in coordinates, replayed from the start.
 std::vector<Move> wordsOf(const std::vector<std::string> &coords) {
     setPosition(START_FEN);
     std::vector<Move> words;
-    Colour side = WHITE;
     for (const std::string &c : coords) {
-        const Move m = findCoordinate(c, side);
+        const Move m = game_setup::coord(c);
         EXPECT_NE(m, 0) << "no move " << c;
         if (!m) break;
         words.push_back(m);
-        makeMove(side, m);
-        side ^= 1;
+        makeMove(pos.sideToMove, m);
+        pos.sideToMove ^= 1;
     }
     setPosition(START_FEN);
     return words;
