@@ -65,7 +65,6 @@ extern const char FEATURE_LINE[];
 // ---- Game moves ----
 int playGameMove(Move m);
 int enterMove(char *text, Colour c, Move *parsed);
-int drawCheck(HashKey key, int repeats);
 
 // ---- Book lines and the book reader ----
 constexpr int BOOK_LINES = 1024;

@@ -5,30 +5,8 @@
 
 #include "driver.h"
 
-// Fifty-move count thresholds on the whole plyClock (count in bits 10 up).
-static constexpr int CLOCK_OF_4 = 4 << 10;
-static constexpr int CLOCK_OF_100 = 100 << 10;
-
-int drawCheck(HashKey key, int repeats) {
-    const int clock = pos.plyClock;
-    if (clock < CLOCK_OF_4) {
-        // Material only falls through a capture, which clears the count, so
-        // this test is needed only right after one.
-        Bitboard heavy = pos.kindSets[PAWN] | pos.kindSets[ROOK] | pos.kindSets[QUEEN];
-        if (!heavy && bitCount(pos.colourSets[WHITE]) <= 2 && bitCount(pos.colourSets[BLACK]) <= 2)
-            return GAME_NO_MATERIAL;
-        return 0;
-    }
-    if (clock >= CLOCK_OF_100) return GAME_FIFTY_MOVES;
-    // Positions since the last capture or pawn move. The record is a ring
-    // indexed by the ply index; entries that hold no position of this game
-    // are zero (the FEN reader clears them all), so the walk may wrap.
-    const int ply = clock & 0x3FF, count = clock >> 10;
-    int seen = 0;
-    for (int back = 2; back <= count && back < MAX_GAME_PLY; back++)
-        if (pos.keyHistory[(ply - back) & 0x3FF] == key && ++seen >= repeats) return GAME_REPETITION;
-    return 0;
-}
+// drawCheck's results are the game-over codes of its draws.
+static_assert(GAME_REPETITION == 1 && GAME_FIFTY_MOVES == 2 && GAME_NO_MATERIAL == 3, "draw codes");
 
 static const char *const RESULT_LINES[] = {
     "",

@@ -21,15 +21,15 @@ void writePrincipalLine() {
 // the Position's own while it runs.
 static int rootPlyClock;
 
-// Time the budget cannot see: the clock is read only every 65536 nodes, and
-// the interface's clock runs while the move travels through the pipes. At
-// the end of a fast time control that is a large part of what is left.
+// Time the budget cannot see: the search reads the clock only every few
+// thousand nodes, and the interface's clock runs while the move travels
+// through the pipes. At the end of a fast time control that is a large part
+// of what is left. timeBudget gives a clock at or below zero its shortest
+// budget.
 static constexpr int32_t CLOCK_RESERVE_CENTIS = 5;
 
 void refreshTimeBudget() {
-    const int32_t clock = engine.clockCentis > CLOCK_RESERVE_CENTIS + 1
-                              ? engine.clockCentis - CLOCK_RESERVE_CENTIS
-                              : 1;
+    const int32_t clock = engine.clockCentis > CLOCK_RESERVE_CENTIS ? engine.clockCentis - CLOCK_RESERVE_CENTIS : 0;
     timeBudget(clock, engine.levelMoves, engine.levelIncrement, rootPlyClock, stats.softLimit,
                stats.hardLimit);
 }

@@ -260,5 +260,30 @@ void pieceFromLetter(int letter, int &kind, Colour &colour);
 int readMove(char *text, Colour c, Move given);
 void writeMove(Move m);
 
+// Draws by rule, for the game (repeats 2: the third occurrence) and inside
+// the search (repeats 1): 0 none, 1 repetition, 2 fifty moves, 3 material
+// that cannot mate. Material can only fall by a capture, which clears the
+// half-move count, so it is tested only in the first plies after one; a
+// position can repeat only from a count of 4. The key record is a ring by
+// ply index: past the game's first position the walk meets only zeros (the
+// FEN reader clears the record), past index 0 it wraps to the game's own
+// earlier entries, and a count below 128 never comes round to this entry.
+inline int drawCheck(HashKey key, int repeats) {
+    const int clock = pos.plyClock;
+    if (clock < (4 << 10)) {
+        const Bitboard *k = pos.kindSets;
+        return !(k[PAWN] | k[ROOK] | k[QUEEN]) && bitCount(pos.colourSets[WHITE]) <= 2 &&
+                       bitCount(pos.colourSets[BLACK]) <= 2
+                   ? 3
+                   : 0;
+    }
+    if (clock >= (100 << 10)) return 2;
+    const int ply = clock & (MAX_GAME_PLY - 1), count = clock >> 10;
+    int seen = 0;
+    for (int back = 2; back <= count; back++)
+        if (pos.keyHistory[(ply - back) & (MAX_GAME_PLY - 1)] == key && ++seen >= repeats) return 1;
+    return 0;
+}
+
 // Debug cross-check of the Position invariants (sets, kings, key, material).
 bool positionIsConsistent();

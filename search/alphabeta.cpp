@@ -44,29 +44,6 @@ static void periodicCheck() {
         stats.searchAborted = searchHooks.handlePonderLine();
 }
 
-// Draws inside the tree: the fifty-move rule, a single earlier occurrence of
-// the position since the last capture or pawn move, and bare minor pieces.
-static inline bool drawInTree(HashKey key) {
-    const int clock = pos.plyClock;
-    const int fifty = clock >> 10;
-    if (fifty >= 4) {
-        if (fifty >= 100) return true;
-        // The record is a ring by ply index. Where the walk runs past the
-        // game's first position it meets only zeros (the FEN reader clears
-        // the record), and past index 0 it wraps to the game's own earlier
-        // entries; fewer than 100 steps never come round to this one.
-        const int i = clock & PLY_INDEX_MASK;
-        for (int j = 2; j <= fifty; j++)
-            if (pos.keyHistory[(i - j) & PLY_INDEX_MASK] == key) return true;
-        return false;
-    }
-    // Material can only fall by a capture, which resets the clock: the test
-    // is needed only in the first plies after one.
-    const Bitboard *k = pos.kindSets;
-    return !(k[PAWN] | k[ROOK] | k[QUEEN]) && bitCount(pos.colourSets[WHITE]) <= 2 &&
-           bitCount(pos.colourSets[BLACK]) <= 2;
-}
-
 // Zugzwang guard: the king and at least two pieces that are neither pawns
 // nor pinned (a pinned pawn is not taken off twice). Each enemy slider pins
 // at most one piece, so the pins need finding only when they could decide.
@@ -127,7 +104,8 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
     if ((++stats.nodes & CLOCK_CHECK_MASK) == 0) periodicCheck();
     if (stats.searchAborted) return 0;
     const HashKey key = positionKey(side);
-    if (ply > 0 && drawInTree(key)) return 0;
+    // Inside the tree a single earlier occurrence is a draw.
+    if (ply > 0 && drawCheck(key, 1)) return 0;
     // The depth-0 node is a quiescence node of its own (ply < 63 here).
     if (depth == 0) return quiesce(checkers, side, ply, alpha, beta);
 

@@ -15,8 +15,6 @@
 
 static const int DEFAULT_DEPTH = 8;
 
-
-// Iterative deepening as a fixed-depth think runs it. Returns the root score.
 static void clearSearchState() {
     clearTables();
     memset(killers, 0, sizeof killers);
@@ -25,6 +23,7 @@ static void clearSearchState() {
     memset(pvLength, 0, sizeof pvLength);
 }
 
+// Iterative deepening as a fixed-depth think runs it. Returns the root score.
 static int searchFresh(int depth) {
     resetSearchStats();
     stats.startTime = currentTimeMs();
