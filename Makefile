@@ -58,7 +58,7 @@ install: build
 	install -d $(DESTDIR)$(BINDIR) $(DESTDIR)$(MANDIR) $(DESTDIR)$(PLUGINDIR)
 	install -m 755 $(ENGINE_BIN) $(DESTDIR)$(BINDIR)/quorvane
 	install -m 644 doc/quorvane.6 $(DESTDIR)$(MANDIR)/quorvane.6
-	printf 'plugin spec 0.0\n%s\nchess\n' '$(BINDIR)/quorvane' >$(DESTDIR)$(PLUGINDIR)/quorvane.eng
+	sed 's|@ENGINE@|$(BINDIR)/quorvane|' doc/quorvane.eng.in >$(DESTDIR)$(PLUGINDIR)/quorvane.eng
 	chmod 644 $(DESTDIR)$(PLUGINDIR)/quorvane.eng
 
 uninstall:

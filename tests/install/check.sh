@@ -35,10 +35,11 @@ for prefix in /usr /usr/local /opt/games; do
     out=$(cd "$work" && printf 'xboard\nquit\n' | timeout 20 "$bin" 2>&1)
     grep -q 'feature .*myname="Quorvane' <<<"$out" || fail "PREFIX=$prefix: the installed engine does not answer xboard: $out"
 
-    # The plug-in entry: the spec line, the command that starts the engine
-    # (its installed path, without DESTDIR), the variants it plays.
+    # The plug-in entry: xboard's format line, the command that starts the
+    # engine (its installed path, without DESTDIR), the variants it plays.
     eng=$dest$prefix/share/games/plugins/xboard/quorvane.eng
-    [ "$(cat "$eng")" = "$(printf 'plugin spec 0.0\n%s\nchess' "$prefix/games/quorvane")" ] ||
+    [ "$(sed -n 2p "$eng")" = "$prefix/games/quorvane" ] && [ "$(sed -n 3p "$eng")" = chess ] &&
+        [ "$(head -n 1 "$eng")" = "$(head -n 1 doc/quorvane.eng.in)" ] && [ "$(wc -l <"$eng")" -eq 3 ] ||
         fail "PREFIX=$prefix: plug-in entry reads: $(cat "$eng")"
     # Entries installed by Debian's engines, where there are any, have the
     # same shape: three lines, the same first line, a variant list with chess.
@@ -53,7 +54,7 @@ for prefix in /usr /usr/local /opt/games; do
 
     # uninstall removes exactly what install put there.
     keep=$dest$prefix/share/games/plugins/xboard/fairymax.eng
-    printf 'plugin spec 0.0\nfairymax\nchess\n' >"$keep"
+    sed 's|@ENGINE@|fairymax|' doc/quorvane.eng.in >"$keep"
     touch "$dest$prefix/games/fairymax"
     make -s --no-print-directory uninstall DESTDIR="$dest" PREFIX="$prefix" >"$work/make.log" 2>&1 ||
         fail "make uninstall PREFIX=$prefix failed"
