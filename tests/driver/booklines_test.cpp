@@ -15,23 +15,6 @@ using namespace game_setup;
 
 namespace {
 
-// The move words of a game given in coordinates, replayed from the start
-// position and then undone.
-std::vector<Move> wordsOf(const std::vector<std::string> &coords) {
-    setPosition(START_FEN);
-    std::vector<Move> words;
-    for (const std::string &c : coords) {
-        const Move m = coord(c);
-        EXPECT_NE(m, 0) << "no move " << c;
-        if (!m) break;
-        words.push_back(m);
-        makeMove(pos.sideToMove, m);
-        pos.sideToMove ^= 1;
-    }
-    setPosition(START_FEN);
-    return words;
-}
-
 // Line k for side, holding the game's first moves and the end mark.
 void storeLine(int k, Colour side, const std::vector<std::string> &coords) {
     const std::vector<Move> words = wordsOf(coords);

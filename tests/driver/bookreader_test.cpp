@@ -21,6 +21,8 @@
 
 namespace {
 
+using game_setup::wordsOf;
+
 // A Ruy Lopez of 40 plies in short algebraic notation and, move for move,
 // in coordinates; castling is written "O-O" here and as the king's move there.
 const char *const LOPEZ_SAN[] = {
@@ -36,22 +38,6 @@ const char *const LOPEZ_COORD[] = {
     "d4d5", "c5c4", "c1g5", "h7h6", "g5e3", "d7c5", "d1d2", "h6h5", "e3g5", "f8e7",
 };
 constexpr int LOPEZ_PLIES = 40;
-
-// The move words of a game given in coordinates, replayed from the start.
-std::vector<Move> wordsOf(const std::vector<std::string> &coords) {
-    setPosition(START_FEN);
-    std::vector<Move> words;
-    for (const std::string &c : coords) {
-        const Move m = game_setup::coord(c);
-        EXPECT_NE(m, 0) << "no move " << c;
-        if (!m) break;
-        words.push_back(m);
-        makeMove(pos.sideToMove, m);
-        pos.sideToMove ^= 1;
-    }
-    setPosition(START_FEN);
-    return words;
-}
 
 std::vector<Move> lopezWords(int plies) {
     return wordsOf(std::vector<std::string>(LOPEZ_COORD, LOPEZ_COORD + plies));

@@ -5,6 +5,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "driver/driver.h"
 #include "movegen/movegen.h"
@@ -53,6 +56,23 @@ inline Move coord(const std::string &text) {
         return m;
     }
     return 0;
+}
+
+// The move words of a game given in coordinates, replayed from the start
+// position, which is set up again at the end.
+inline std::vector<Move> wordsOf(const std::vector<std::string> &coords) {
+    setPosition(START_FEN);
+    std::vector<Move> words;
+    for (const std::string &c : coords) {
+        const Move m = coord(c);
+        EXPECT_NE(m, 0) << "no move " << c;
+        if (!m) break;
+        words.push_back(m);
+        makeMove(pos.sideToMove, m);
+        pos.sideToMove ^= 1;
+    }
+    setPosition(START_FEN);
+    return words;
 }
 
 // Plays the move with these coordinates as a game move; its code.
