@@ -329,20 +329,27 @@ check_answer_to_ponder_move() {
     fi
 }
 
+# After a ponder hit: the running search's further lines, showing no
+# pondered move and carrying on with the iteration numbers, into $thinking;
+# leaves the first other line in $line.
+read_search_after_hit() {
+    thinking=()
+    while parse_thinking "$line" && [ -z "$t_ponder" ]; do
+        thinking+=("$line")
+        next_line || break
+    done
+    if [ "${#thinking[@]}" -gt 0 ]; then
+        check_iterations $((last_ponder_iteration + 1))
+    fi
+}
+
 case_name="ponder hit"
 if start_pondering; then
     send "$ponder_move"
     # The running search goes on as the real one: its next lines show no
     # pondered move and carry on with the iteration numbers, then the move.
     if skip_ponder_lines; then
-        thinking=()
-        while parse_thinking "$line" && [ -z "$t_ponder" ]; do
-            thinking+=("$line")
-            next_line || break
-        done
-        if [ "${#thinking[@]}" -gt 0 ]; then
-            check_iterations $((last_ponder_iteration + 1))
-        fi
+        read_search_after_hit
         [[ $line =~ ^move\ ($MOVE_RE)$ ]] || fail "no move after the ponder hit: '$line'"
         reply=${BASH_REMATCH[1]}
         read_statistics
@@ -384,12 +391,8 @@ if start_pondering; then
     send "time 1"
     send "$ponder_move"
     if skip_ponder_lines; then
-        after=0
-        while parse_thinking "$line" && [ -z "$t_ponder" ]; do
-            after=$((after + 1))
-            next_line || break
-        done
-        [ "$after" -le 1 ] || fail "$after iterations after the hit with a centisecond left"
+        read_search_after_hit
+        [ "${#thinking[@]}" -le 1 ] || fail "${#thinking[@]} iterations after the hit with a centisecond left"
         [[ $line =~ ^move\ ($MOVE_RE)$ ]] || fail "no move after the ponder hit: '$line'"
         read_statistics
     else
@@ -496,12 +499,7 @@ if start_pondering; then
     send "time 4500"
     send "$ponder_move"
     if skip_ponder_lines; then
-        thinking=()
-        while parse_thinking "$line" && [ -z "$t_ponder" ]; do
-            thinking+=("$line")
-            next_line || break
-        done
-        [ "${#thinking[@]}" -gt 0 ] && check_iterations $((last_ponder_iteration + 1))
+        read_search_after_hit
         [[ $line =~ ^move\ ($MOVE_RE)$ ]] || fail "no move after the ponder hit: '$line'"
         read_statistics
     fi
