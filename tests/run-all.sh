@@ -1,22 +1,45 @@
 #!/usr/bin/env bash
-# Runs every test against the 64-bit, 32-bit and sanitizer builds, then
-# checks that the builds agree exactly; then the install check, a bounded
-# fuzz run and a short match under xboard.
+# Runs every check at once, each into its own log in build/checks/: the tests
+# of the 64-bit, 32-bit and sanitizer builds, the cross-build signature, the
+# install check, a bounded fuzz run and a short match under xboard. A check
+# is one line of the table below; its log is printed when it fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+logs=build/checks
+rm -rf "$logs"
+mkdir -p "$logs"
+
+names=()
+pids=()
+# check NAME COMMAND...: runs COMMAND in the background, output to NAME.log.
+check() {
+    local name=$1
+    shift
+    ("$@") >"$logs/$name.log" 2>&1 &
+    names+=("$name")
+    pids+=($!)
+}
+
+check tests-build      bash -c 'cd build && ctest --output-on-failure'
+check tests-build32    bash -c 'cd build32 && ctest --output-on-failure'
+check tests-build-asan bash -c 'cd build-asan && ctest --output-on-failure'
+check signature        bash tests/signature.sh
+check install          bash tests/install/check.sh
+check fuzz             bash tests/fuzz/run.sh -b build-fuzz -s 30
+check match            timeout 600 bash tests/match/run.sh -e build/quorvane -o build/match -t 40/10 4
+
 passed=0
 failed=0
-for dir in build build32 build-asan; do
-    echo "== tests: $dir"
-    if (cd "$dir" && ctest --output-on-failure); then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+for i in "${!names[@]}"; do
+    if wait "${pids[$i]}"; then
+        passed=$((passed + 1))
+        echo "== ${names[$i]}: passed"
+        tail -n 3 "$logs/${names[$i]}.log" | sed 's/^/   /'
+    else
+        failed=$((failed + 1))
+        echo "== ${names[$i]}: FAILED"
+        cat "$logs/${names[$i]}.log"
+    fi
 done
-echo "== cross-build signature"
-if bash tests/signature.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
-echo "== install into a temporary DESTDIR"
-if bash tests/install/check.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
-echo "== fuzz: libFuzzer, 30 s per target (build-fuzz)"
-if bash tests/fuzz/run.sh -b build-fuzz -s 30; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
-echo "== match under xboard against fairymax (games in build/match)"
-if timeout 300 bash tests/match/run.sh -e build/quorvane -o build/match -t 40/10 4; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 echo "checks: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
