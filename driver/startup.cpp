@@ -18,7 +18,7 @@ void startEngine(int argc, char **argv) {
     loadBook();
 
     printf("\nQuorvane 5.3.1 KX\n");
-    printf("A chess engine for xboard-protocol interfaces; no warranty of any kind.\n\n");
+    printf("Free software under the GNU GPL, version 3 or later; no warranty of any kind.\n\n");
     // The prompt is for a person at a terminal. An interface reads lines and
     // takes only those that begin with a protocol word, so for it the prompt
     // ends its line: the feature line must not follow it on the same one.
