@@ -20,7 +20,7 @@ MATCH_JOBS ?= $(shell n=$$(( $$(nproc) / 3 )); [ $$n -gt 0 ] && echo $$n || echo
 # make fuzz: seconds per libFuzzer target.
 SECONDS ?= 600
 
-.PHONY: all run check build build32 asan fuzzbuild match fuzz install uninstall clean
+.PHONY: all run check build build32 asan fuzzbuild win64 win32 arm64 match fuzz install uninstall clean
 
 all: build build32
 
@@ -36,6 +36,22 @@ asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
+# Cross builds: Windows 64-bit and 32-bit (MinGW-w64), Linux on 64-bit ARM
+# (clang). Their tests run under wine and qemu-user (tests/cross/).
+CROSS_FLAGS = -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=OFF $(CMAKE_FLAGS)
+
+win64:
+	cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw64.cmake $(CROSS_FLAGS) >/dev/null
+	cmake --build build-win64 -j $(JOBS)
+
+win32:
+	cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw32.cmake $(CROSS_FLAGS) >/dev/null
+	cmake --build build-win32 -j $(JOBS)
+
+arm64:
+	cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64.cmake $(CROSS_FLAGS) >/dev/null
+	cmake --build build-arm64 -j $(JOBS)
+
 # libFuzzer targets (clang): build-fuzz/fuzz_protocol, fuzz_fen, fuzz_book.
 fuzzbuild:
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
@@ -45,7 +61,7 @@ fuzzbuild:
 run: build
 	build/quorvane
 
-check: build build32 asan fuzzbuild
+check: build build32 asan fuzzbuild win64 win32 arm64
 	bash tests/run-all.sh
 
 match: build
@@ -65,4 +81,4 @@ uninstall:
 	rm -f $(DESTDIR)$(BINDIR)/quorvane $(DESTDIR)$(MANDIR)/quorvane.6 $(DESTDIR)$(PLUGINDIR)/quorvane.eng
 
 clean:
-	rm -rf build build32 build-asan build-fuzz
+	rm -rf build build32 build-asan build-fuzz build-win64 build-win32 build-arm64
