@@ -1,11 +1,18 @@
-// Move notation: reading typed moves (coordinate, short algebraic and the
-// castling forms) by matching them against the legal moves, and printing
-// moves in coordinate notation.
+// Text that needs the move generator: a FEN position for play, refused when
+// the side not to move is in check, and typed moves (coordinate, short
+// algebraic and the castling forms) read by matching them against the legal
+// moves; and the printing of moves in coordinate notation.
 #include <cstdio>
 #include <cstring>
 
-#include "../movegen/movegen.h"
-#include "position.h"
+#include "movegen.h"
+
+// The side not to move may not be in check, by the enemy king either.
+static bool sideNotToMoveIsSafe(Colour toMove) {
+    return !isAttacked(pos.kingSquare[toMove ^ 1], toMove ^ 1);
+}
+
+int setPosition(const char *text) { return readFen(text, sideNotToMoveIsSafe); }
 
 static bool isFileLetter(int ch) { return ch >= 'a' && ch <= 'h'; }
 static bool isRankDigit(int ch) { return ch >= '1' && ch <= '8'; }
