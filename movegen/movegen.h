@@ -25,6 +25,10 @@ int setPosition(const char *fen);
 // else the move; with a given move only that move is compared. Castling
 // forms are rewritten in text to the king's move.
 int readMove(char *text, Colour c, Move given);
+// readMove with no given move, matched against moveList[0] as it stands: for
+// a caller that has just listed the legal moves of c there (listMoves at ply
+// 0 in this position), which a replayed game's previous move did.
+int readListedMove(char *text, Colour c);
 // Prints m in coordinate notation.
 void writeMove(Move m);
 

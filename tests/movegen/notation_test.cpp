@@ -305,6 +305,29 @@ TEST(Notation, GivenMoveIsOnlyCompared) {
     EXPECT_STREQ(buffer, "Kg8");
 }
 
+TEST(Notation, ListedMoveIsLookedUpInTheListAsItStands) {
+    const char *texts[] = {"e4", "e2e4", "Nf3", "Nbd2", "O-O", "Kf1", "e7e8", "x", ""};
+    for (const char *fen : {START_FEN, "4k3/4P3/8/8/8/8/8/R3K2R w KQ - 0 1"}) {
+        setOrFail(fen);
+        listMoves(attackersOf(pos.kingSquare[WHITE], WHITE), WHITE, 0);
+        for (const char *t : texts) {
+            SCOPED_TRACE(std::string(fen) + " / " + t);
+            char listed[TEXT_SIZE], fresh[TEXT_SIZE];
+            strcpy(listed, t);
+            strcpy(fresh, t);
+            EXPECT_EQ(readListedMove(listed, WHITE), readMove(fresh, WHITE, 0));
+            EXPECT_STREQ(listed, fresh);
+        }
+    }
+    // Nothing is listed: an emptied list holds no move.
+    setOrFail(START_FEN);
+    listMoves(attackersOf(pos.kingSquare[WHITE], WHITE), WHITE, 0);
+    moveCount[0] = 0;
+    char e4[] = "e4";
+    EXPECT_EQ(readListedMove(e4, WHITE), 0);
+    EXPECT_NE(readMove(e4, WHITE, 0), 0);
+}
+
 TEST(Notation, NeverReadsPastTheText) {
     // Each text sits at the very end of a heap block so that the sanitizer
     // build sees any read beyond its terminating zero.
