@@ -2,8 +2,9 @@
 # Runs every check at once, each into its own log in build/checks/: the tests
 # of the 64-bit, 32-bit and sanitizer builds, the cross-build signature, the
 # Windows and ARM builds under their emulators, the install check, the
-# Debian package and the Windows zips, a bounded fuzz run and a short match under xboard. A check
-# is one line of the table below; its log is printed when it fails.
+# Debian package and the Windows zips, a bounded fuzz run and a short match
+# under xboard. A check is one line of the table below; its log is printed
+# when it fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 logs=build/checks
