@@ -18,6 +18,18 @@ static const char *const RESULT_LINES[] = {
     "1-0 {White mates}\n",
 };
 
+// Whether no sequence of legal moves can end in mate: no pawn, rook or
+// queen, and at most one minor piece, or bishops only, all on squares of one
+// colour. The search scores more as a draw (any minor against a minor),
+// but a claim to the interface must hold by the rules, or it loses.
+static bool materialIsDead() {
+    const Bitboard *k = pos.kindSets;
+    if (k[PAWN] | k[ROOK] | k[QUEEN]) return false;
+    if (bitCount(k[KNIGHT] | k[BISHOP]) <= 1) return true;
+    const Bitboard LIGHT = 0x55AA55AA55AA55AAull;
+    return !k[KNIGHT] && (!(k[BISHOP] & LIGHT) || !(k[BISHOP] & ~LIGHT));
+}
+
 int playGameMove(Move m, bool historyClear) {
     const Colour mover = pos.sideToMove;
     makeMove(mover, m);
@@ -39,6 +51,9 @@ int playGameMove(Move m, bool historyClear) {
     int result;
     if (noMove)
         result = !checkers ? GAME_STALEMATE : side == WHITE ? GAME_WHITE_MATED : GAME_BLACK_MATED;
+    else if (pos.plyClock < (4 << 10))
+        // Material falls only by a capture, which clears the clock.
+        result = materialIsDead() ? GAME_NO_MATERIAL : 0;
     else
         result = drawCheck(key, 2);
     if (result) printf("%s", RESULT_LINES[result]);
