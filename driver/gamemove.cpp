@@ -18,7 +18,7 @@ static const char *const RESULT_LINES[] = {
     "1-0 {White mates}\n",
 };
 
-int playGameMove(Move m) {
+int makeGameMove(Move m) {
     const Colour mover = pos.sideToMove;
     makeMove(mover, m);
     const Colour side = mover ^ 1;
@@ -41,7 +41,12 @@ int playGameMove(Move m) {
         result = !checkers ? GAME_STALEMATE : side == WHITE ? GAME_WHITE_MATED : GAME_BLACK_MATED;
     else
         result = drawCheck(key, 2);
-    if (result) printf("%s", RESULT_LINES[result]);
+    return result;
+}
+
+int playGameMove(Move m) {
+    const int result = makeGameMove(m);
+    if (result && !engine.pondering) printf("%s", RESULT_LINES[result]);
     return result;
 }
 
