@@ -12,6 +12,7 @@ enum {
     STEP_QUIT = -2,
     STEP_NEW = -3,
     STEP_REMOVE = -4,
+    STEP_UCI = -5, // the first line was "uci": UCI from now on
     GAME_REPETITION = 1,
     GAME_FIFTY_MOVES = 2,
     GAME_NO_MATERIAL = 3,
@@ -46,6 +47,9 @@ struct EngineState {
 extern EngineState engine;
 
 // ---- Start-up and main loop ----
+// The command-line forms that run no game ("bench", "--help"): their exit
+// status, or -1 when the engine is to start.
+int runCommandLine(int argc, char **argv);
 void startEngine(int argc, char **argv);
 int runMainLoop(); // returns the exit status
 int readInput();
@@ -63,8 +67,12 @@ int changesPosition(const char *line);
 extern const char FEATURE_LINE[];
 
 // ---- Game moves ----
+// The move enters the game; the code tells whether it ended the game
+// (always 0 or 1 while pondering, see playGameMove's rule). makeGameMove
+// prints nothing, playGameMove prints the result line of a game it ended.
 // historyClear: no search ran since the last clear of the history counts, so
 // the clear is left out (a replayed game).
+int makeGameMove(Move m, bool historyClear = false);
 int playGameMove(Move m, bool historyClear = false);
 // replay: the move follows the previous move of a replayed game directly,
 // with nothing run in between, so moveList[0] still holds playGameMove's
@@ -82,11 +90,34 @@ void pruneBook(Move m);
 Move bookMove(Colour c);
 void loadBook();
 
+// ---- UCI ----
+// 1 for the line that chooses UCI: "uci" alone, white space around it allowed.
+int isUciLine(const char *line);
+// The UCI session after that line; returns the exit status.
+int runUci();
+
 // ---- Input while thinking ----
 uint32_t pollInput();
 int handlePonderLine();
 
 // ---- Thinking step ----
+// Time the budget cannot see: the search reads the clock only every few
+// thousand nodes, and the interface's clock runs while the move travels
+// through the pipes. At the end of a fast time control that is a large part
+// of what is left. timeBudget gives a clock at or below zero its shortest
+// budget.
+constexpr int32_t CLOCK_RESERVE_CENTIS = 5;
+// What the protocol in use makes of a thinking step: the time budget set at
+// its start, the line printed after each iteration (while posting is on and
+// there is a principal variation) and the end once the move is chosen,
+// which returns the step's code. xboard's is in force until UCI installs
+// its own.
+struct ThinkProtocol {
+    void (*budget)();
+    void (*iterationDone)(int32_t elapsed);
+    int (*moveChosen)(int depthLimit, int32_t elapsed);
+};
+extern const ThinkProtocol *thinkProtocol;
 int think();
 // After a ponder hit: the limits from the clock as the interface last sent
 // it, still counted from the start of the ponder search.

@@ -30,7 +30,7 @@ static bool materialIsDead() {
     return !k[KNIGHT] && (!(k[BISHOP] & LIGHT) || !(k[BISHOP] & ~LIGHT));
 }
 
-int playGameMove(Move m, bool historyClear) {
+int makeGameMove(Move m, bool historyClear) {
     const Colour mover = pos.sideToMove;
     makeMove(mover, m);
     const Colour side = mover ^ 1;
@@ -56,7 +56,12 @@ int playGameMove(Move m, bool historyClear) {
         result = materialIsDead() ? GAME_NO_MATERIAL : 0;
     else
         result = drawCheck(key, 2);
-    if (result) printf("%s", RESULT_LINES[result]);
+    return result;
+}
+
+int playGameMove(Move m, bool historyClear) {
+    const int result = makeGameMove(m, historyClear);
+    if (result && !engine.pondering) printf("%s", RESULT_LINES[result]);
     return result;
 }
 
