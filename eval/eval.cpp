@@ -78,6 +78,14 @@ static inline const PawnEntry &pawnEntry() {
     return e;
 }
 
+// Squares of a set that is mostly empty and never holds more than the eight
+// around a king: counted bit by bit, which for such sets beats the full count.
+static inline int fewCount(Bitboard b) {
+    int n = 0;
+    for (; b; b &= b - 1) n++;
+    return n;
+}
+
 static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns);
 
 int evaluateSide(Colour c, int &forceUnits) { return evaluateSide(c, forceUnits, pawnEntry()); }
@@ -135,7 +143,7 @@ static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns
     while (b) {
         Square s = popLowestBit(b);
         force += 1;
-        pressure += PRESSURE_UNIT * bitCount(knightAttacks[s] & zone);
+        pressure += PRESSURE_UNIT * fewCount(knightAttacks[s] & zone);
         if (!(pinned & squareBit[s])) score += knightSquareBonus[s];
     }
 
@@ -147,7 +155,7 @@ static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns
         Square s = popLowestBit(b);
         Bitboard a = queenAttacks(s, occQ);
         force += 4;
-        pressure += PRESSURE_UNIT * bitCount(a & zone);
+        pressure += PRESSURE_UNIT * fewCount(a & zone);
         score += bitCount(a);
     }
 
@@ -157,7 +165,7 @@ static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns
         Square s = popLowestBit(b);
         Bitboard a = bishopAttacks(s, occB);
         force += 1;
-        pressure += PRESSURE_UNIT * bitCount(a & zone);
+        pressure += PRESSURE_UNIT * fewCount(a & zone);
         score += 8 * bitCount(a);
     }
 
@@ -168,7 +176,7 @@ static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns
         Square s = popLowestBit(b);
         Bitboard a = rookAttacks(s, occR);
         force += 2;
-        pressure += PRESSURE_UNIT * bitCount(a & zone);
+        pressure += PRESSURE_UNIT * fewCount(a & zone);
         score += 4 * bitCount(a);
     }
 
@@ -194,7 +202,7 @@ static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns
                 a = queenAttacks(s, occP);
                 force += 4;
             }
-            pressure += PRESSURE_UNIT * bitCount(a & zone);
+            pressure += PRESSURE_UNIT * fewCount(a & zone);
             int line = lineKind(ownKing, s);
             if (movesAlong(kind, line)) score += bitCount(lineAttacks(line, s, occP));
         }
