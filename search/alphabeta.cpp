@@ -187,7 +187,8 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
             if (move == skip) continue;
         }
 
-        makeMove(side, move);
+        SavedBoard saved;
+        makeMoveSaving(side, move, saved);
         const Bitboard givesCheck = attackersOf(pos.kingSquare[other], other);
         int ext;
         if (givesCheck) {
@@ -217,7 +218,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
                     score = -search(givesCheck, other, newDepth, ply + 1, -beta, -alpha, 1, 1);
             }
         }
-        unmakeMove(side, move);
+        restoreBoard(saved);
 
         if (!stats.searchAborted && score > best) {
             if (score > alpha) {
