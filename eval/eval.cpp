@@ -5,7 +5,6 @@
 #include "eval.h"
 
 #include "../movegen/movegen.h"
-#include "../search/search.h"
 
 int32_t knightSquareBonus[64];
 int32_t kingCentreBonus[64];
@@ -220,7 +219,6 @@ int evaluate(Colour c) {
     const PawnEntry &pawns = pawnEntry();
     int white = evaluateSide(WHITE, forceWhite, pawns);
     int black = evaluateSide(BLACK, forceBlack, pawns);
-    stats.evalCount++;
     // The less force the opponent has left, the more a central king is worth.
     if (forceBlack < ENDGAME_FORCE)
         white += (ENDGAME_FORCE - forceBlack) * kingCentreBonus[pos.kingSquare[WHITE]];
