@@ -24,8 +24,9 @@ for dir in build32 build-asan; do
     fi
 done
 # Fixed-depth searches: every position's move, score and counts, and the
-# node total, which is the engine's signature (the speed figure is dropped).
-bench() { "$1/quorvane-bench" 7 | sed 's/ [0-9]* nps$//'; }
+# node total, which is the engine's signature (the times and the speed figure
+# are dropped).
+bench() { "$1/quorvane-bench" 7 | sed -e '/^time: /d' -e 's/ [0-9]* nps$//'; }
 search64=$(bench build)
 echo "${search64##*$'\n'}"
 for dir in build32 build-asan; do
