@@ -70,9 +70,14 @@ extern const char FEATURE_LINE[];
 // The move enters the game; the code tells whether it ended the game
 // (always 0 or 1 while pondering, see playGameMove's rule). makeGameMove
 // prints nothing, playGameMove prints the result line of a game it ended.
-int makeGameMove(Move m);
-int playGameMove(Move m);
-int enterMove(char *text, Colour c, Move *parsed);
+// historyClear: no search ran since the last clear of the history counts, so
+// the clear is left out (a replayed game).
+int makeGameMove(Move m, bool historyClear = false);
+int playGameMove(Move m, bool historyClear = false);
+// replay: the move follows the previous move of a replayed game directly,
+// with nothing run in between, so moveList[0] still holds playGameMove's
+// list of the legal moves of c and the history counts are still clear.
+int enterMove(char *text, Colour c, Move *parsed, bool replay = false);
 
 // ---- Book lines and the book reader ----
 constexpr int BOOK_LINES = 1024;

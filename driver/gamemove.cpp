@@ -18,7 +18,19 @@ static const char *const RESULT_LINES[] = {
     "1-0 {White mates}\n",
 };
 
-int makeGameMove(Move m) {
+// Whether no sequence of legal moves can end in mate: no pawn, rook or
+// queen, and at most one minor piece, or bishops only, all on squares of one
+// colour. The search scores more as a draw (any minor against a minor),
+// but a claim to the interface must hold by the rules, or it loses.
+static bool materialIsDead() {
+    const Bitboard *k = pos.kindSets;
+    if (k[PAWN] | k[ROOK] | k[QUEEN]) return false;
+    if (bitCount(k[KNIGHT] | k[BISHOP]) <= 1) return true;
+    const Bitboard LIGHT = 0x55AA55AA55AA55AAull;
+    return !k[KNIGHT] && (!(k[BISHOP] & LIGHT) || !(k[BISHOP] & ~LIGHT));
+}
+
+int makeGameMove(Move m, bool historyClear) {
     const Colour mover = pos.sideToMove;
     makeMove(mover, m);
     const Colour side = mover ^ 1;
@@ -29,7 +41,7 @@ int makeGameMove(Move m) {
 
     // The next search's root is one ply further on.
     memmove(killers, killers + 1, 127 * sizeof killers[0]);
-    memset(historyCounts, 0, sizeof historyCounts);
+    if (!historyClear) memset(historyCounts, 0, sizeof historyCounts);
 
     const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
     listMoves(checkers, side, 0);
@@ -39,13 +51,16 @@ int makeGameMove(Move m) {
     int result;
     if (noMove)
         result = !checkers ? GAME_STALEMATE : side == WHITE ? GAME_WHITE_MATED : GAME_BLACK_MATED;
+    else if (pos.plyClock < (4 << 10))
+        // Material falls only by a capture, which clears the clock.
+        result = materialIsDead() ? GAME_NO_MATERIAL : 0;
     else
         result = drawCheck(key, 2);
     return result;
 }
 
-int playGameMove(Move m) {
-    const int result = makeGameMove(m);
+int playGameMove(Move m, bool historyClear) {
+    const int result = makeGameMove(m, historyClear);
     if (result && !engine.pondering) printf("%s", RESULT_LINES[result]);
     return result;
 }
@@ -53,10 +68,12 @@ int playGameMove(Move m) {
 // Any non-zero move word: readMove then only checks the text's syntax.
 static constexpr Move SYNTAX_ONLY = 1;
 
-int enterMove(char *text, Colour c, Move *parsed) {
+int enterMove(char *text, Colour c, Move *parsed, bool replay) {
     // After a refused "setboard" our board is not the interface's, so no
     // move can be judged legal on it.
-    int r = readMove(text, c, engine.positionRefused ? SYNTAX_ONLY : 0);
+    int r = engine.positionRefused ? readMove(text, c, SYNTAX_ONLY)
+            : replay               ? readListedMove(text, c)
+                                   : readMove(text, c, 0);
     if (engine.positionRefused && r != -1) r = 0;
     *parsed = r;
     if (r == -1) {
@@ -67,5 +84,5 @@ int enterMove(char *text, Colour c, Move *parsed) {
         fprintf(stderr, "Illegal move: %s\n", text);
         return STEP_REJECTED;
     }
-    return playGameMove(r);
+    return playGameMove(r, replay);
 }

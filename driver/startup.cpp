@@ -1,12 +1,10 @@
 // Program start-up and the main loop.
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "../eval/eval.h"
+#include "../platform/platform.h"
 #include "driver.h"
 
 static const char USAGE[] =
@@ -31,11 +29,8 @@ int runCommandLine(int argc, char **argv) {
 }
 
 void startEngine(int argc, char **argv) {
-    // Unbuffered input too: the poll while thinking asks the system whether
-    // bytes wait, which would miss bytes already in a library buffer.
-    setvbuf(stdout, nullptr, _IONBF, 0);
-    setvbuf(stdin, nullptr, _IONBF, 0);
-    signal(SIGINT, SIG_IGN);
+    makeStreamsUnbuffered();
+    ignoreInterrupt();
     initTables();
     adviseLargePages();
     searchHooks.pondering = &engine.pondering;
@@ -45,11 +40,11 @@ void startEngine(int argc, char **argv) {
     loadBook();
 
     printf("\nQuorvane 5.3.1 KX\n");
-    printf("A chess engine for xboard-protocol interfaces; no warranty of any kind.\n\n");
+    printf("Free software under the GNU GPL, version 3 or later; no warranty of any kind.\n\n");
     // The prompt is for a person at a terminal. An interface reads lines and
     // takes only those that begin with a protocol word, so for it the prompt
     // ends its line: the feature line must not follow it on the same one.
-    printf(isatty(STDOUT_FILENO) ? "> " : "> \n");
+    printf(outputIsTerminal() ? "> " : "> \n");
 
     if (argc > 1 && strncmp(argv[1], "-sd", 3) == 0) {
         engine.clockCentis = 99999999;

@@ -254,17 +254,22 @@ void makeMove(Colour c, Move m);
 void unmakeMove(Colour c, Move m);
 void takeBack();
 
-// FEN and notation.
-int setPosition(const char *fen); // 1 when set, 0 when refused (old position kept)
+// FEN reader: 1 when set, 0 when refused (old position kept, its records
+// included). Malformed text and impossible material are refused here; legal,
+// when given, runs on the pieces as read (sets, kings, key) with the side
+// that is to move, and refuses the position by returning false. Play sets
+// positions through setPosition of the move generator, which passes its
+// check test.
+int readFen(const char *fen, bool (*legal)(Colour toMove));
 void pieceFromLetter(int letter, int &kind, Colour &colour);
-int readMove(char *text, Colour c, Move given);
-void writeMove(Move m);
 
 // Draws by rule, for the game (repeats 2: the third occurrence) and inside
 // the search (repeats 1): 0 none, 1 repetition, 2 fifty moves, 3 material
-// that cannot mate. Material can only fall by a capture, which clears the
-// half-move count, so it is tested only in the first plies after one; a
-// position can repeat only from a count of 4. The key record is a ring by
+// the search scores as drawn, at most a minor piece a side (the game claims
+// only material that can never mate, by a narrower test of its own).
+// Material can only fall by a capture, which clears the half-move count, so
+// it is tested only in the first plies after one; a position can repeat
+// only from a count of 4. The key record is a ring by
 // ply index: past the game's first position the walk meets only zeros (the
 // FEN reader clears the record), past index 0 it wraps to the game's own
 // earlier entries, and a count below 128 never comes round to this entry.
