@@ -2,8 +2,6 @@
 // driven by UCI lines. The board holds the position of the last "position"
 // line accepted; "go" thinks on it and answers "bestmove" without playing
 // the move, since the interface sends the whole game again each time.
-#include <strings.h>
-
 #include <cctype>
 #include <cinttypes>
 #include <cstdio>
@@ -51,6 +49,13 @@ static bool quitting;
 static bool lineWaiting;
 
 static bool same(const char *a, const char *b) { return strcmp(a, b) == 0; }
+
+// Option names and values compare without regard to case.
+static bool sameIgnoringCase(const char *a, const char *b) {
+    for (; *a && *b; a++, b++)
+        if (tolower((unsigned char)*a) != tolower((unsigned char)*b)) return false;
+    return *a == *b;
+}
 
 // Reads one line into lineBuffer; 0 at the end of input. A line too long
 // for the buffer is read to its end and refused.
@@ -377,9 +382,9 @@ static void cmdGo(char **t, int n) {
 }
 
 static bool readCheck(const char *value, bool &setting) {
-    if (strcasecmp(value, "true") == 0) {
+    if (sameIgnoringCase(value, "true")) {
         setting = true;
-    } else if (strcasecmp(value, "false") == 0) {
+    } else if (sameIgnoringCase(value, "false")) {
         setting = false;
     } else {
         return false;
@@ -398,8 +403,8 @@ static void cmdSetoption(char **t, int n) {
     char name[64], value[64];
     if (!joinTokens(t, 2, valueAt, name, sizeof name)) return;
     if (valueAt >= n || !joinTokens(t, valueAt + 1, n, value, sizeof value)) value[0] = 0;
-    bool *setting = strcasecmp(name, "OwnBook") == 0 ? &ownBook
-                    : strcasecmp(name, "Ponder") == 0 ? &ponderOption
+    bool *setting = sameIgnoringCase(name, "OwnBook") ? &ownBook
+                    : sameIgnoringCase(name, "Ponder") ? &ponderOption
                                                        : nullptr;
     if (!setting) return; // an option the engine does not have
     if (!readCheck(value, *setting)) {

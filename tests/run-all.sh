@@ -2,9 +2,10 @@
 # Runs every check at once, each into its own log in build/checks/: the tests
 # of the 64-bit, 32-bit and sanitizer builds, the cross-build signature, the
 # Windows and ARM builds under their emulators, the install check, the
-# Debian package and the Windows zips, a bounded fuzz run and a short match
-# under xboard. A check is one line of the table below; its log is printed
-# when it fails.
+# Debian package and the Windows zips, a bounded fuzz run and two short
+# matches under xboard, one over xboard's protocol and one over UCI through
+# polyglot. A check is one line of the table below; its log is printed when
+# it fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 logs=build/checks
@@ -33,6 +34,7 @@ check install          bash tests/install/check.sh
 check package          bash tests/install/package.sh
 check fuzz             bash tests/fuzz/run.sh -b build-fuzz -s 30
 check match            timeout 600 bash tests/match/run.sh -e build/quorvane -o build/match -t 40/10 4
+check match-uci        timeout 600 bash tests/match/run.sh -u -e build/quorvane -o build/match-uci -t 40/10 4
 
 passed=0
 failed=0

@@ -114,7 +114,9 @@ done
 # timings aside), ending with the bench line, status 0; a depth that is
 # no number or too small searches depth 1, as the tool's does. Input is not
 # read.
-bench_tool="$(dirname "$engine")/quorvane-bench"
+# The tool is the one beside the perft tool: of the same build, or the
+# native build's when the engine runs in an emulator.
+bench_tool="$(dirname "${2:-$engine}")/quorvane-bench"
 # The node counts without the timing line and the speed figure.
 counts() { sed -e '/^time: /d' -e 's/ [0-9]* nps$//' "$@"; }
 for depth in 1 2 x 0; do
