@@ -18,7 +18,16 @@ static const char *const RESULT_LINES[] = {
     "1-0 {White mates}\n",
 };
 
-int playGameMove(Move m, bool historyClear) {
+// The test for mate and stalemate of a replayed move, left for its game's
+// next move to settle.
+static bool replayResultOwed = false;
+
+static int noMoveResult(Bitboard checkers, Colour side) {
+    return !checkers ? GAME_STALEMATE : side == WHITE ? GAME_WHITE_MATED : GAME_BLACK_MATED;
+}
+
+int playGameMove(Move m, bool replay) {
+    assert(!replayResultOwed);
     const Colour mover = pos.sideToMove;
     makeMove(mover, m);
     const Colour side = mover ^ 1;
@@ -29,7 +38,15 @@ int playGameMove(Move m, bool historyClear) {
 
     // The next search's root is one ply further on.
     memmove(killers, killers + 1, 127 * sizeof killers[0]);
-    if (!historyClear) memset(historyCounts, 0, sizeof historyCounts);
+    if (!replay) memset(historyCounts, 0, sizeof historyCounts);
+
+    // A replayed game's next move, once found legal, shows that the side to
+    // move has one; only without it is the list needed. A draw by rule gives
+    // way to mate and stalemate, so with one the list is made now.
+    if (replay && !engine.pondering && !drawCheck(key, 2)) {
+        replayResultOwed = true;
+        return 0;
+    }
 
     const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
     listMoves(checkers, side, 0);
@@ -38,11 +55,30 @@ int playGameMove(Move m, bool historyClear) {
 
     int result;
     if (noMove)
-        result = !checkers ? GAME_STALEMATE : side == WHITE ? GAME_WHITE_MATED : GAME_BLACK_MATED;
+        result = noMoveResult(checkers, side);
     else
         result = drawCheck(key, 2);
     if (result) printf("%s", RESULT_LINES[result]);
     return result;
+}
+
+void settleReplayedMove() {
+    if (!replayResultOwed) return;
+    replayResultOwed = false;
+    const Colour side = pos.sideToMove;
+    const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
+    listMoves(checkers, side, 0);
+    if (moveCount[0] == 0) printf("%s", RESULT_LINES[noMoveResult(checkers, side)]);
+}
+
+int readReplayedMove(char *text, Colour c) {
+    const int r = readMoveQuickly(text, c);
+    if (r > 0) {
+        replayResultOwed = false; // c has a legal move
+        return r;
+    }
+    settleReplayedMove();
+    return r == -1 ? -1 : readListedMove(text, c);
 }
 
 // Any non-zero move word: readMove then only checks the text's syntax.
@@ -52,7 +88,7 @@ int enterMove(char *text, Colour c, Move *parsed, bool replay) {
     // After a refused "setboard" our board is not the interface's, so no
     // move can be judged legal on it.
     int r = engine.positionRefused ? readMove(text, c, SYNTAX_ONLY)
-            : replay               ? readListedMove(text, c)
+            : replay               ? readReplayedMove(text, c)
                                    : readMove(text, c, 0);
     if (engine.positionRefused && r != -1) r = 0;
     *parsed = r;
