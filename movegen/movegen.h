@@ -78,14 +78,22 @@ inline Move *appendTargetMoves(Move *out, Move base, Bitboard captures, Bitboard
 }
 
 // Pawn helpers shared by the two generators.
-// The en-passant capture of the pawn on s, unless both pawns leaving the rank
-// would leave the king facing an enemy rook or queen along it.
+// The en-passant capture of the pawn on s, when it leaves the king safe.
+// Two pawns leave their squares at once, which the pin test cannot see:
+// both off the king's rank, or the captured one off a diagonal or file to
+// it (a FEN text can set up what no game reaches, such as the captured pawn
+// shielding the king from a bishop, or a check by another pawn). The
+// capture is rare, so it gets the full test of the board after it.
 inline Bitboard enPassantTarget(Square s, Colour side, Square king, Bitboard occ) {
     int e = pos.stateFlags & EP_MASK;
     if (!e || !(pawnAttacks[64 * side + s] & squareBit[e])) return 0;
-    Bitboard along = rankAttacks(s, occ ^ squareBit[e ^ 8]);
-    Bitboard heavy = pos.colourSets[side ^ 1] & (pos.kindSets[ROOK] | pos.kindSets[QUEEN]);
-    if ((along & squareBit[king]) && (along & heavy)) return 0;
+    Bitboard taken = squareBit[e ^ 8];
+    Bitboard after = (occ ^ squareBit[s] ^ taken) | squareBit[e];
+    Bitboard enemy = pos.colourSets[side ^ 1] & ~taken;
+    const Bitboard *k = pos.kindSets;
+    if (rookAttacks(king, after) & enemy & (k[ROOK] | k[QUEEN])) return 0;
+    if (bishopAttacks(king, after) & enemy & (k[BISHOP] | k[QUEEN])) return 0;
+    if (enemy & ((knightAttacks[king] & k[KNIGHT]) | (pawnAttacks[64 * side + king] & k[PAWN]))) return 0;
     return squareBit[e];
 }
 Bitboard pinnedPawnCaptures(Square s, Colour side, int line);

@@ -33,6 +33,9 @@ static void checkClock() {
     uint64_t elapsed = currentTimeMs() - stats.startTime;
     if (elapsed > uint64_t(stats.hardLimit) || (!stats.scoreDropped && elapsed > uint64_t(stats.softLimit)))
         stats.searchAborted = 1;
+    // A node budget is checked as often as the clock, so it may be overrun
+    // by a few thousand nodes.
+    if (stats.nodeLimit && stats.nodes + stats.quiesceNodes >= stats.nodeLimit) stats.searchAborted = 1;
 }
 
 static void periodicCheck() {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Includes point down only: driver -> search -> eval -> movegen -> position.
+# Includes point down only: driver -> search -> eval -> movegen -> position,
+# and any layer may use the system layer platform/ beneath them all.
 # Every quoted include in a layer's folder, and in its tests under tests/, must
 # name a file of the same layer or of one below. The headers shared by all
 # tests (tests/*.h) count as the lowest layer; tools/ and the other folders of
@@ -7,7 +8,7 @@
 # include that points up. Arguments (engine, perft, data dir) are not used.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-LAYERS="position movegen eval search driver"
+LAYERS="platform position movegen eval search driver"
 
 # Rank of the layer a path (relative to the tree) belongs to; empty when none.
 rank() {

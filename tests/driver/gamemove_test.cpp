@@ -189,6 +189,48 @@ TEST(GameMovePondering, PrintsNothingAndReportsOnlyAnEmptyList) {
     }
 }
 
+// A claim of insufficient material that is false loses the game under an
+// interface that checks claims: it is made only where no mate can arise.
+// The capture that reaches each material, by either side.
+TEST(GameMoveClaim, InsufficientMaterialOnlyWhereNoMateCanArise) {
+    struct Case {
+        const char *fen, *move;
+        bool claimed;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1d2", true},   // king against king
+        {"4k3/4R3/8/8/8/8/8/4K3 b - - 0 1", "e8e7", true},
+        {"4k3/8/8/8/8/8/3r4/3BK3 w - - 0 1", "e1d2", true},  // king and bishop
+        {"4k3/8/8/8/8/8/3r4/3NK3 w - - 0 1", "e1d2", true},  // king and knight
+        {"4k3/4R3/8/8/8/8/8/3nK3 b - - 0 1", "e8e7", true},
+        {"4k3/8/8/8/8/8/3r4/3NK3 w - - 3 40", "e1d2", true}, // the capture clears the clock
+        // Bishops only, all on light squares, or all on dark ones.
+        {"2b1k3/8/8/8/8/8/3r4/3BK3 w - - 0 1", "e1d2", true},
+        {"4k3/8/8/8/8/8/3r4/1B1BK3 w - - 0 1", "e1d2", true},
+        {"2b1k3/8/8/8/8/8/3r4/1B1BK3 w - - 0 1", "e1d2", true},
+        {"3bk3/4R3/8/8/8/8/8/2B1K3 b - - 0 1", "e8e7", true},
+        {"3bk3/4R3/1b6/8/8/8/8/4K3 b - - 0 1", "e8e7", true},
+        // Mate can still arise.
+        {"3bk3/8/8/8/8/8/3r4/3BK3 w - - 0 1", "e1d2", false}, // bishops on both colours
+        {"4k3/8/8/8/8/8/3r4/2BBK3 w - - 0 1", "e1d2", false},
+        {"3nk3/8/8/8/8/8/3r4/3BK3 w - - 0 1", "e1d2", false}, // bishop against knight
+        {"3nk3/8/8/8/8/8/3r4/3NK3 w - - 0 1", "e1d2", false}, // knight against knight
+        {"4k3/8/8/8/8/8/3r4/2NNK3 w - - 0 1", "e1d2", false}, // two knights
+        {"4k3/8/8/8/8/8/3r4/2BNK3 w - - 0 1", "e1d2", false}, // bishop and knight
+        {"2b1k3/8/8/8/8/8/3r4/2N1K3 w - - 0 1", "e1d2", false}, // light bishop and a knight
+        {"4k3/8/8/8/8/P7/3r4/4K3 w - - 0 1", "e1d2", false},
+    };
+    for (const Case &c : cases) {
+        newGame(c.fen);
+        const Move m = coord(c.move);
+        ASSERT_NE(m, 0) << c.fen;
+        ASSERT_NE(moveCaptured(m), 0) << c.fen;
+        int code = -100;
+        Printed p = capture([&] { code = playGameMove(m); });
+        EXPECT_EQ(code, c.claimed ? GAME_NO_MATERIAL : 0) << c.fen;
+        EXPECT_EQ(p.out, c.claimed ? "1/2-1/2 {Insufficient material}\n" : "") << c.fen;
+    }
+}
+
 TEST(EnterMove, CodesMessagesAndTheStoredResult) {
     newGame();
     char unknown[] = "xyz\n";
@@ -246,7 +288,8 @@ TEST(EnterMove, GameEndingMoveReturnsItsCode) {
 }
 
 // drawCheck's first two tests work on plyClock alone: below 4096 only the
-// material test, from 102400 the fifty-move rule.
+// material test, from 102400 the fifty-move rule. Its material test is the
+// search's, which scores any minor against a minor as a draw.
 TEST(DrawCheck, MaterialTestOnlyBelowAClockOfFour) {
     struct Case {
         const char *fen;
