@@ -4,8 +4,11 @@
 # by xboard), a fresh engine process is brought to the position over the
 # protocol and searches it to a fixed depth with no clock limit. Prints the
 # nodes and the centiseconds of each search as the engine's statistics line
-# reports them (median of the runs), and the total.
-# Usage: tools/time_to_depth.sh [-d DEPTH] [-r RUNS] [ENGINE]
+# reports them (median of the runs), and the total. Given several engines
+# (a build before and after a change, say), it runs them in turn on each
+# position, so that a busy machine slows them alike, and gives a column each;
+# their node counts must agree.
+# Usage: tools/time_to_depth.sh [-d DEPTH] [-r RUNS] [ENGINE...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 depth=10
@@ -18,7 +21,8 @@ while getopts d:r: opt; do
     esac
 done
 shift $((OPTIND - 1))
-engine=$(realpath "${1:-$root/build/quorvane}")
+engines=()
+for e in "${@:-$root/build/quorvane}"; do engines+=("$(realpath "$e")"); done
 # Positions after these many plies of the game.
 PLIES="6 11 16 21 26 31 36 41 46 51"
 
@@ -29,9 +33,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" # no book here: the search starts at once
 
-# One search: prints "NODES CENTIS" from the statistics line.
+# One search of engine $1: prints "NODES CENTIS" from the statistics line.
 search() {
-    local plies=$1 out="$work/out" i
+    local engine=$1 plies=$2 out="$work/out" i
     : >"$out"
     {
         printf 'xboard\nprotover 2\nnew\nforce\n'
@@ -47,23 +51,39 @@ search() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-printf '| ply | to move | nodes | cs to depth %d (median of %d) |\n|---|---|---|---|\n' "$depth" "$runs"
-total=0
+header="| ply | to move | nodes |"
+rule="|---|---|---|"
+for e in "${engines[@]}"; do
+    header+=" cs to depth $depth: ${e#"$root"/} |"
+    rule+="---|"
+done
+printf '%s\n%s\n' "$header" "$rule"
+totals=()
 for p in $PLIES; do
     side=$([ $((p % 2)) -eq 0 ] && echo white || echo black)
-    times=()
     nodes=
+    declare -A times=()
     for ((r = 0; r < runs; r++)); do
-        read -r n cs < <(search "$p")
-        if [ -n "$nodes" ] && [ "$n" != "$nodes" ]; then
-            echo "node counts differ between runs at ply $p: $nodes and $n" >&2
-            exit 1
-        fi
-        nodes=$n
-        times+=("$cs")
+        for i in "${!engines[@]}"; do
+            read -r n cs < <(search "${engines[$i]}" "$p")
+            if [ -n "$nodes" ] && [ "$n" != "$nodes" ]; then
+                echo "node counts differ at ply $p: $nodes and $n (${engines[$i]})" >&2
+                exit 1
+            fi
+            nodes=$n
+            times[$i]+=" $cs"
+        done
     done
-    m=$(printf '%s\n' "${times[@]}" | median)
-    total=$((total + m))
-    printf '| %d | %s | %d | %d |\n' "$p" "$side" "$nodes" "$m"
+    row="| $p | $side | $nodes |"
+    for i in "${!engines[@]}"; do
+        m=$(printf '%s\n' ${times[$i]} | median)
+        totals[$i]=$((${totals[$i]:-0} + m))
+        row+=" $m |"
+    done
+    unset times
+    echo "$row"
 done
-printf '| all | | | %d |\n' "$total"
+row="| all | | |"
+for i in "${!engines[@]}"; do row+=" ${totals[$i]} |"; done
+echo "$row"
+echo "Centiseconds: median of $runs runs each; nodes: search and quiescence."
