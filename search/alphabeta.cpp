@@ -143,7 +143,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
         }
     }
 
-    Move first, skip;
+    Move first, skip, rootLead = 0;
     if (ply > 0) {
         first = probeBestMove(key);
         if (depth >= 4 && first == 0) {
@@ -155,6 +155,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
         // The previous iteration's best move leads, and is met again in its turn.
         first = legalPvMove(side, 0);
         skip = 0;
+        rootLead = first;
     }
 
     int best = pvNode ? alpha : BELOW_ALL_SCORES;
@@ -184,6 +185,11 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
             }
             move = selectMove(row, keys, k, count);
             if (move == skip) continue;
+        }
+        if (ply == 0) {
+            // The lead is met again in its turn: it counts once.
+            if (!generated || move != rootLead) stats.rootMovesStarted++;
+            stats.rootMove = move;
         }
 
         makeMove(side, move);

@@ -10,12 +10,18 @@ struct SearchStats {
     uint64_t quiesceNodes;      // moves made by the quiescence levels
     int32_t evalCount;          // calls of evaluate
     uint64_t startTime;         // currentTimeMs when think started
-    int64_t softLimit;          // ms; no new iteration after half of it
+    int64_t softLimit;          // ms; the search stops here unless the score dropped
     int64_t hardLimit;          // ms; the search always stops here
+    int64_t iterationLimit;     // ms; no new iteration once it has passed
     int32_t iteration;          // depth being searched, 0 before the first
     int32_t iterationScores[MAX_PLY]; // root score by iteration
     int32_t searchAborted;      // the running search must unwind
     int32_t scoreDropped;       // root score fell > 40 below the last iteration's
+    // Progress at the root, for the interface's status request: legal root
+    // moves, those begun in this iteration, and the one being searched.
+    int32_t rootMoveCount;
+    int32_t rootMovesStarted;
+    Move rootMove;
 };
 
 extern SearchStats stats;
