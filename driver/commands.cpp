@@ -85,8 +85,10 @@ static int cmdExit(char *) {
 }
 static int cmdNothing(char *) { return STEP_OK; }
 static int cmdUndo(char *) {
+    const int before = pos.plyClock;
     takeBack();
-    engine.analysisPending = engine.analysing;
+    // With no move left to take back the analysis has nothing new to search.
+    if (pos.plyClock != before) engine.analysisPending |= engine.analysing;
     return STEP_OK;
 }
 static int cmdEasy(char *) {

@@ -107,6 +107,9 @@ enum ThinkMode {
     THINK_ANALYSE // the side to move without clock or move, until input or the end
 };
 int think(ThinkMode mode = THINK_GAME);
+// Deepest iteration of an analysis: as deep as the plies allow; the fuzzer
+// lowers it to keep its searches short.
+extern int analysisDepthLimit;
 // The answers that need the running or last search: the status line of "."
 // and the move of "hint".
 void writeSearchStatus();

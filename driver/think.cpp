@@ -58,6 +58,8 @@ static int finishedDepth;   // the last whole iteration of an analysis
 
 void abandonSearch() { searchAbandoned = 1; }
 
+int analysisDepthLimit = MAX_ITERATION;
+
 static int32_t elapsedSince(uint64_t start) { return int32_t(currentTimeMs() - start); }
 
 static void printThinkingLine(int32_t elapsed) {
@@ -85,6 +87,11 @@ void writeSearchStatus() {
     // Outside analysis, and with no search running, there is no status to give.
     if (!searchRunning && !engine.analysing) {
         printf("\nstat01: ");
+        return;
+    }
+    if (!searchRunning && engine.positionRefused) {
+        // No position to analyse: nothing searched.
+        printf("stat01: 0 0 0 0 0\n");
         return;
     }
     const int32_t elapsed = searchRunning ? elapsedSince(stats.startTime) : lastElapsed;
@@ -124,7 +131,7 @@ int think(ThinkMode mode) {
     const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
     // Iterations stop where iterationScores and the plies end; analysis goes
     // as deep as they allow, whatever depth the games are limited to.
-    const int limit = analysing ? MAX_ITERATION : engine.depthLimit;
+    const int limit = analysing ? analysisDepthLimit : engine.depthLimit;
     const int depthLimit = limit < MAX_ITERATION ? limit : MAX_ITERATION;
 
     stats.iterationScores[0] = 0;
