@@ -50,6 +50,9 @@ struct Reader {
     int resumeState; // where a comment returns to
     int depth;       // nesting of variations
     int lineStart;   // the next chunk read begins a line of the file
+    // The game's last move was played and nothing ran since: the next one
+    // is read and played as a replayed move (playGameMove).
+    int listed;
     char token[TOKEN_MAX + 1];
     int tokenLength; // characters kept; more were seen when above TOKEN_MAX
 };
@@ -63,9 +66,11 @@ bool isLetter(int ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= '
 Move *slotMoves() { return bookMoves + BOOK_LINE_MOVES * reader.slot; }
 
 void beginGame() {
+    settleReplayedMove();
     setGamePosition(START_FEN);
     reader.stored = 0;
     reader.closed = 0;
+    reader.listed = 0;
 }
 
 // The game of the current slot is complete: mark its end, count it for its
@@ -119,12 +124,13 @@ const char *nextToken(const char *text, char *out) {
 // message for a text that is no legal move; false when the line ends there.
 bool enterBookMove(char *text, Colour c) {
     Move *entry = slotMoves() + reader.stored;
-    enterMove(text, c, entry);
+    enterMove(text, c, entry, reader.listed && c == pos.sideToMove);
     if (*entry <= 0) {
         *entry = 0;
         return false;
     }
     reader.stored++;
+    reader.listed = 1;
     return true;
 }
 
@@ -157,13 +163,14 @@ void readOneLineGame(const char *line) {
 // A move of a saved game: looked up without a message, stored and played.
 void playSavedMove(char *text) {
     if (reader.closed || reader.setUpElsewhere) return;
-    Move m = readMove(text, pos.sideToMove, 0);
+    Move m = reader.listed ? readReplayedMove(text, pos.sideToMove) : readMove(text, pos.sideToMove, 0);
     if (m <= 0) {
         reader.closed = 1;
         return;
     }
     slotMoves()[reader.stored++] = m;
-    playGameMove(m);
+    playGameMove(m, reader.listed);
+    reader.listed = 1;
     if (reader.stored >= BOOK_LINE_MOVES) reader.closed = 1;
 }
 
@@ -321,6 +328,7 @@ void loadBook() {
         fclose(file);
     }
 
+    settleReplayedMove();
     setGamePosition(START_FEN);
     if (bookLineCount[WHITE] > 0 || bookLineCount[BLACK] > 0) engine.bookActive = 1;
     engine.depthLimit = 32;

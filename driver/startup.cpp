@@ -1,19 +1,36 @@
 // Program start-up and the main loop.
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "../eval/eval.h"
+#include "../platform/platform.h"
 #include "driver.h"
 
+static const char USAGE[] =
+    "Usage: quorvane                     play over standard input and output (xboard;\n"
+    "                                    a first line \"uci\" switches to UCI)\n"
+    "       quorvane -sd DEPTH [FEN]     the same, searching DEPTH plies at most with an\n"
+    "                                    unlimited clock; with FEN, from that position,\n"
+    "                                    waiting for \"go\"\n"
+    "       quorvane bench [DEPTH]       fixed-depth searches of the benchmark positions\n"
+    "                                    (default depth %d); the last line is the node\n"
+    "                                    total, the engine's signature, and the speed\n"
+    "       quorvane --help              this text\n";
+
+int runCommandLine(int argc, char **argv) {
+    if (argc < 2) return -1;
+    if (strcmp(argv[1], "bench") == 0) return runBench(argc > 2 ? atoi(argv[2]) : BENCH_DEFAULT_DEPTH);
+    if (strcmp(argv[1], "--help") == 0) {
+        printf(USAGE, BENCH_DEFAULT_DEPTH);
+        return 0;
+    }
+    return -1;
+}
+
 void startEngine(int argc, char **argv) {
-    // Unbuffered input too: the poll while thinking asks the system whether
-    // bytes wait, which would miss bytes already in a library buffer.
-    setvbuf(stdout, nullptr, _IONBF, 0);
-    setvbuf(stdin, nullptr, _IONBF, 0);
-    signal(SIGINT, SIG_IGN);
+    makeStreamsUnbuffered();
+    ignoreInterrupt();
     initTables();
     adviseLargePages();
     searchHooks.pondering = &engine.pondering;
@@ -23,11 +40,11 @@ void startEngine(int argc, char **argv) {
     loadBook();
 
     printf("\nQuorvane 5.3.1 KX\n");
-    printf("A chess engine for xboard-protocol interfaces; no warranty of any kind.\n\n");
+    printf("Free software under the GNU GPL, version 3 or later; no warranty of any kind.\n\n");
     // The prompt is for a person at a terminal. An interface reads lines and
     // takes only those that begin with a protocol word, so for it the prompt
     // ends its line: the feature line must not follow it on the same one.
-    printf(isatty(STDOUT_FILENO) ? "> " : "> \n");
+    printf(outputIsTerminal() ? "> " : "> \n");
 
     if (argc > 1 && strncmp(argv[1], "-sd", 3) == 0) {
         engine.clockCentis = 99999999;
@@ -44,6 +61,10 @@ void startEngine(int argc, char **argv) {
     engine.pendingLine[0] = 0;
 }
 
+// The first line read chooses the protocol; it is always read here, since
+// the engine neither thinks nor ponders before its first input.
+static bool protocolChosen = false;
+
 int readInput() {
     const Colour side = pos.sideToMove;
     char line[LINE_BUFFER_SIZE];
@@ -53,6 +74,10 @@ int readInput() {
         return STEP_QUIT; // end of input ends the program as "quit" does
     }
     engine.pendingLine[0] = 0;
+    if (!protocolChosen) {
+        protocolChosen = true;
+        if (isUciLine(line)) return STEP_UCI;
+    }
     const int code = executeCommand(line);
     if (code != STEP_REJECTED) return code;
     Move parsed;
@@ -96,6 +121,7 @@ int runMainLoop() {
             }
         }
         if (lastResult == STEP_QUIT) return 0;
+        if (lastResult == STEP_UCI) return runUci();
         if (lastResult == STEP_NEW) {
             engine.analysing = 0; // "new" ends an analysis as it ends a game
             loadBook();

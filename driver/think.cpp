@@ -22,26 +22,20 @@ void writePrincipalLine() {
 // the Position's own while it runs.
 static int rootPlyClock;
 
-// Time the budget cannot see: the search reads the clock only every few
-// thousand nodes, and the interface's clock runs while the move travels
-// through the pipes. At the end of a fast time control that is a large part
-// of what is left. timeBudget gives a clock at or below zero its shortest
-// budget.
-static constexpr int32_t CLOCK_RESERVE_CENTIS = 5;
-
 void refreshTimeBudget() {
     if (engine.fixedMoveMs > 0) {
         // A fixed time per move: iterations go on until the time is up, so
         // the move takes most of it and, with the reserve, never more.
         int64_t deadline = int64_t(engine.fixedMoveMs) - CLOCK_RESERVE_CENTIS * 10;
         if (deadline < 1) deadline = 1;
-        stats.softLimit = stats.hardLimit = stats.iterationLimit = deadline;
+        // think starts no iteration past half the soft limit.
+        stats.hardLimit = deadline;
+        stats.softLimit = 2 * deadline;
         return;
     }
     const int32_t clock = engine.clockCentis > CLOCK_RESERVE_CENTIS ? engine.clockCentis - CLOCK_RESERVE_CENTIS : 0;
     timeBudget(clock, engine.levelMoves, engine.levelIncrement, rootPlyClock, stats.softLimit,
                stats.hardLimit);
-    stats.iterationLimit = int64_t(uint64_t(stats.softLimit) >> 1);
 }
 
 // What "." and "hint" need from the searches. searchRunning while think
@@ -124,6 +118,22 @@ void writeHint() {
     printf("\n");
 }
 
+// The xboard end of a thinking step: the move line, the statistics, and the
+// move played on the game's board; the reply the search expects is kept
+// for "hint" while the opponent thinks.
+static int playChosenMove(int depthLimit, int32_t elapsed) {
+    printf("move ");
+    writeMove(pvTable[0][0]);
+    printf("\n");
+    if (engine.postThinking) printStatistics(depthLimit, elapsed);
+    const int result = playGameMove(pvTable[0][0]);
+    gameHint = searchRunning ? legalPvMove(pos.sideToMove, 1) : 0; // none after a book move
+    gameHintKey = positionKey(pos.sideToMove);
+    return result;
+}
+
+static const ThinkProtocol XBOARD_THINKING = {refreshTimeBudget, printThinkingLine, playChosenMove};
+const ThinkProtocol *thinkProtocol = &XBOARD_THINKING;
 
 int think(ThinkMode mode) {
     const bool analysing = mode == THINK_ANALYSE;
@@ -146,9 +156,9 @@ int think(ThinkMode mode) {
     rootPlyClock = pos.plyClock;
     if (analysing) {
         // No clock: only input or the search's own end stop it.
-        stats.softLimit = stats.hardLimit = stats.iterationLimit = INT64_MAX;
+        stats.softLimit = stats.hardLimit = INT64_MAX;
     } else {
-        refreshTimeBudget();
+        thinkProtocol->budget();
     }
     stats.startTime = currentTimeMs();
     srand(unsigned(uint32_t(stats.startTime)));
@@ -177,9 +187,9 @@ int think(ThinkMode mode) {
             fromBook = true;
         }
     }
+    searchAbandoned = 0;
     if (!fromBook) {
         searchRunning = 1;
-        searchAbandoned = 0;
         analysisRunning = analysing;
         for (stats.iteration = 1; stats.iteration <= depthLimit; stats.iteration++) {
             stats.scoreDropped = 0;
@@ -197,19 +207,18 @@ int think(ThinkMode mode) {
                 if (stats.searchAborted) break;
                 finishedDepth = stats.iteration;
                 analysisHint = pvTable[0][0];
-                if (engine.postThinking) printThinkingLine(elapsed);
+                if (engine.postThinking) thinkProtocol->iterationDone(elapsed);
                 // A forced mate, for either side, is the end of what there is to find.
                 if (stats.iteration >= 32000 - score || stats.iteration >= 32000 + score) break;
                 continue;
             }
-            if (engine.postThinking && pvLength[0] > 0) printThinkingLine(elapsed);
+            if (engine.postThinking && pvLength[0] > 0) thinkProtocol->iterationDone(elapsed);
             if (!engine.pondering &&
                 (stats.iteration >= 32000 - score ||
-                 uint64_t(uint32_t(elapsed)) > uint64_t(stats.iterationLimit)))
+                 uint64_t(uint32_t(elapsed)) > (uint64_t(stats.softLimit) >> 1)))
                 break;
             if (stats.searchAborted) break;
         }
-        searchRunning = 0;
         analysisRunning = 0;
         lastElapsed = elapsed;
     }
@@ -217,29 +226,25 @@ int think(ThinkMode mode) {
         // Stopped by a line: the main loop runs it, and the analysis starts
         // again unless it ended it. Otherwise there is nothing more to do
         // here until the position changes.
+        searchRunning = 0;
         engine.analysisPending = stats.searchAborted;
         return STEP_OK;
     }
     engine.pondering = 0;
 
+    int code;
     if (engine.ponderMove) {
         // The ponder search ended without the expected reply being played.
         takeBack();
         engine.ponderMove = 0;
-        return engine.engineColour == pos.sideToMove ? STEP_OK : 1;
-    }
-    if (searchAbandoned) {
+        code = engine.engineColour == pos.sideToMove ? STEP_OK : 1;
+    } else if (searchAbandoned) {
         // Taken off the game while thinking: no move of its own in force mode.
-        searchAbandoned = 0;
-        return STEP_OK;
+        code = STEP_OK;
+    } else {
+        code = thinkProtocol->moveChosen(depthLimit, elapsed);
     }
-    printf("move ");
-    writeMove(pvTable[0][0]);
-    printf("\n");
-    if (engine.postThinking) printStatistics(depthLimit, elapsed);
-    const int result = playGameMove(pvTable[0][0]);
-    // The reply the search expects, for "hint" while the opponent thinks.
-    gameHint = fromBook ? 0 : legalPvMove(pos.sideToMove, 1);
-    gameHintKey = positionKey(pos.sideToMove);
-    return result;
+    searchRunning = 0;
+    searchAbandoned = 0;
+    return code;
 }

@@ -78,10 +78,7 @@ void applyMove(Colour c, Move m) {
 }
 
 void makeMove(Colour c, Move m) {
-    int i = pos.plyClock & 0x3FF;
-    pos.undoStack[i] = UndoRecord(uint32_t(pos.plyClock) & 0x1FFFF) |
-                       (UndoRecord(pos.stateFlags) << 17) |
-                       (UndoRecord(pos.materialBalance + 0x4000) << 27) | (UndoRecord(m) << 42);
+    writeUndoRecord(m);
     applyMove(c, m);
     assert(positionIsConsistent());
 }
@@ -97,7 +94,7 @@ void unmakeMove(Colour c, Move m) {
 }
 
 void takeBack() {
-    // setPosition clears the undo records, so an empty record means no move
+    // The FEN reader clears the undo records, so an empty record means no move
     // of this game is left to take back.
     UndoRecord r = pos.undoStack[((pos.plyClock & 0x3FF) - 1) & 0x3FF];
     Move m = Move(r >> 42);

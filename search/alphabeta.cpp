@@ -33,6 +33,9 @@ static void checkClock() {
     uint64_t elapsed = currentTimeMs() - stats.startTime;
     if (elapsed > uint64_t(stats.hardLimit) || (!stats.scoreDropped && elapsed > uint64_t(stats.softLimit)))
         stats.searchAborted = 1;
+    // A node budget is checked as often as the clock, so it may be overrun
+    // by a few thousand nodes.
+    if (stats.nodeLimit && stats.nodes + stats.quiesceNodes >= stats.nodeLimit) stats.searchAborted = 1;
 }
 
 static void periodicCheck() {
@@ -100,7 +103,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
     assert(ply >= 0 && ply < MAX_PLY);
     assert(depth >= 0);
     pvLength[ply] = ply;
-    if (ply == MAX_PLY - 1) return materialFor(side) + evaluate(side);
+    if (ply == MAX_PLY - 1) return materialFor(side) + countedEvaluate(side);
     if ((++stats.nodes & CLOCK_CHECK_MASK) == 0) periodicCheck();
     if (stats.searchAborted) return 0;
     const HashKey key = positionKey(side);
@@ -133,6 +136,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
             const int flags = pos.stateFlags;
             pos.stateFlags &= CASTLE_ALL;
             pos.plyClock += NULL_MOVE_CLOCK;
+            if (nullDepth > 0) prefetchEntries(other, nullDepth);
             const int score = -search(0, other, nullDepth, ply + 1, -beta, -alpha, 0, 0);
             pos.plyClock -= NULL_MOVE_CLOCK;
             pos.stateFlags = flags;
@@ -192,7 +196,8 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
             stats.rootMove = move;
         }
 
-        makeMove(side, move);
+        SavedBoard saved;
+        makeMoveSaving(side, move, saved);
         const Bitboard givesCheck = attackersOf(pos.kingSquare[other], other);
         int ext;
         if (givesCheck) {
@@ -205,6 +210,8 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
             ext = -1;
         }
         const int newDepth = depth + ext - 1;
+        // A depth-0 child is a quiescence node, which reads no table.
+        if (newDepth > 0) prefetchEntries(other, newDepth);
 
         int score;
         if (isFirst && pvNode) {
@@ -220,7 +227,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
                     score = -search(givesCheck, other, newDepth, ply + 1, -beta, -alpha, 1, 1);
             }
         }
-        unmakeMove(side, move);
+        restoreBoard(saved);
 
         if (!stats.searchAborted && score > best) {
             if (score > alpha) {

@@ -2,43 +2,25 @@
 // scoreTable holds one bound per position, side and remaining depth;
 // moveTable the best move per position. Every store replaces the entry at
 // its index; keeping depths apart is the job of the key, not of the slot.
-#include <sys/mman.h>
-
 #include <cstring>
 
+#include "../platform/platform.h"
 #include "search.h"
 
 // Static and zero at load, so start-up never has to touch their 48 MiB.
 // Aligned to the large page size so that the system can back them with large
 // pages: nearly every probe is a cache miss, and with small pages a TLB miss
 // too.
-static constexpr size_t LARGE_PAGE = size_t(1) << 21;
-alignas(LARGE_PAGE) uint64_t scoreTable[1u << SCORE_TABLE_BITS];
-alignas(LARGE_PAGE) uint64_t moveTable[1u << MOVE_TABLE_BITS];
+alignas(LARGE_PAGE_ALIGNMENT) uint64_t scoreTable[1u << SCORE_TABLE_BITS];
+alignas(LARGE_PAGE_ALIGNMENT) uint64_t moveTable[1u << MOVE_TABLE_BITS];
 
 void adviseLargePages() {
-#ifdef MADV_HUGEPAGE
-    // Only advice: where the system declines, the tables work as before.
-    madvise(scoreTable, sizeof scoreTable, MADV_HUGEPAGE);
-    madvise(moveTable, sizeof moveTable, MADV_HUGEPAGE);
-#endif
+    adviseLargePageRange(scoreTable, sizeof scoreTable);
+    adviseLargePageRange(moveTable, sizeof moveTable);
 }
 
 static constexpr uint64_t SCORE_INDEX_MASK = (uint64_t(1) << SCORE_TABLE_BITS) - 1;
 static constexpr uint64_t MOVE_INDEX_MASK = (uint64_t(1) << MOVE_TABLE_BITS) - 1;
-
-// Depth keys exist for remaining depths 0 to 511 only (keyTable 2048-3071).
-// An unbounded iteration depth would read into the Black flag keys and past
-// the end of keyTable, so the depth in the key is clamped to 0..511: every
-// depth from 511 up shares one key, which only costs those (rare) very deep
-// iterations some sharing between their score entries.
-static constexpr int MAX_KEY_DEPTH = 511;
-
-HashKey depthKey(Colour side, int depth) {
-    if (depth < 0) depth = 0;
-    if (depth > MAX_KEY_DEPTH) depth = MAX_KEY_DEPTH;
-    return pos.boardKey ^ keyTable[1024 + pos.stateFlags] ^ keyTable[2048 + 2 * depth + side];
-}
 
 void clearTables() {
     memset(scoreTable, 0, sizeof scoreTable);

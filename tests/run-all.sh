@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs every check at once, each into its own log in build/checks/: the tests
 # of the 64-bit, 32-bit and sanitizer builds, the cross-build signature, the
-# install check, a bounded fuzz run and a short match under xboard. A check
-# is one line of the table below; its log is printed when it fails.
+# Windows and ARM builds under their emulators, the install check, the
+# Debian package and the Windows zips, a bounded fuzz run and two short
+# matches under xboard, one over xboard's protocol and one over UCI through
+# polyglot. A check is one line of the table below; its log is printed when
+# it fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 logs=build/checks
@@ -24,9 +27,14 @@ check tests-build      bash -c 'cd build && ctest --output-on-failure'
 check tests-build32    bash -c 'cd build32 && ctest --output-on-failure'
 check tests-build-asan bash -c 'cd build-asan && ctest --output-on-failure'
 check signature        bash tests/signature.sh
+check cross-win64      bash tests/cross/check.sh build-win64
+check cross-win32      bash tests/cross/check.sh build-win32
+check cross-arm64      bash tests/cross/check.sh build-arm64
 check install          bash tests/install/check.sh
+check package          bash tests/install/package.sh
 check fuzz             bash tests/fuzz/run.sh -b build-fuzz -s 30
 check match            timeout 600 bash tests/match/run.sh -e build/quorvane -o build/match -t 40/10 4
+check match-uci        timeout 600 bash tests/match/run.sh -u -e build/quorvane -o build/match-uci -t 40/10 4
 
 passed=0
 failed=0
