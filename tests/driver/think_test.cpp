@@ -370,4 +370,68 @@ TEST(ThinkOutput, PrincipalLineWithPonderMove) {
     memset(pvTable, 0, sizeof pvTable);
 }
 
+std::string hintText() {
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    writeHint();
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+// "hint": after the engine's move, the reply its last line expects; while
+// pondering, the pondered move; in analysis, the best move found; nothing
+// once the position has changed or before any search.
+TEST(ThinkOutput, HintIsTheExpectedReply) {
+    const Thought t = runThink(MIDDLEGAME, 4, 0);
+    const std::vector<std::string> lines = linesOf(t.out);
+    ASSERT_GE(lines.size(), 4u);
+    const std::string &last = lines[lines.size() - 4];
+    std::istringstream fields(last.substr(27));
+    std::string first, second;
+    fields >> first >> second;
+    ASSERT_FALSE(second.empty()) << last;
+    EXPECT_EQ(hintText(), "Hint: " + second + "\n");
+    engine.engineColour = -1;
+    EXPECT_EQ(hintText(), "Hint: " + second + "\n") << "force mode keeps the hint";
+    takeBack();
+    EXPECT_EQ(hintText(), "") << "a hint for a position taken back";
+
+    engine.ponderMove = coord("h2h3");
+    engine.pondering = 1;
+    EXPECT_EQ(hintText(), "Hint: h2h3\n");
+    engine.pondering = 0;
+    engine.ponderMove = 0;
+
+    runThink("k7/8/1K6/8/8/8/8/7R w - - 0 70", 3, 0, 1, THINK_ANALYSE);
+    EXPECT_EQ(hintText(), "Hint: h1h8\n");
+    engine.analysing = 0;
+    EXPECT_EQ(hintText(), "") << "no game search has run on this position";
+}
+
+// "st": every move stops at the fixed time less the reserve, and new
+// iterations start until then; "level" brings back the clock's budget.
+TEST(ThinkOutput, FixedTimePerMoveBudget) {
+    struct Case {
+        int32_t ms;
+        int64_t hard;
+    } cases[] = {{1000, 950}, {10000, 9950}, {500, 450}, {30, 1}, {86400000, 86399950}};
+    for (const Case &c : cases) {
+        game_setup::newGame();
+        engine.clockCentis = 100; // a second left on the clock does not shorten it
+        engine.fixedMoveMs = c.ms;
+        refreshTimeBudget();
+        EXPECT_EQ(stats.hardLimit, c.hard) << c.ms;
+        EXPECT_EQ(stats.softLimit >> 1, c.hard) << c.ms;
+    }
+    game_setup::newGame();
+    engine.fixedMoveMs = 1000;
+    char level[] = "level 0 5 0\n";
+    executeCommand(level);
+    refreshTimeBudget();
+    int64_t soft, hard;
+    timeBudget(30000 - CLOCK_RESERVE_CENTIS, 0, 0, 0, soft, hard);
+    EXPECT_EQ(stats.softLimit, soft);
+    EXPECT_EQ(stats.hardLimit, hard);
+}
+
 } // namespace
