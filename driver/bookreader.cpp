@@ -50,6 +50,11 @@ struct Reader {
     int resumeState; // where a comment returns to
     int depth;       // nesting of variations
     int lineStart;   // the next chunk read begins a line of the file
+    // The game's last move was played and nothing ran since: playGameMove
+    // left the legal moves of the side to move in moveList[0] and the history
+    // counts clear, so the next move is matched against that list and played
+    // without clearing the counts again.
+    int listed;
     char token[TOKEN_MAX + 1];
     int tokenLength; // characters kept; more were seen when above TOKEN_MAX
 };
@@ -66,6 +71,7 @@ void beginGame() {
     setGamePosition(START_FEN);
     reader.stored = 0;
     reader.closed = 0;
+    reader.listed = 0;
 }
 
 // The game of the current slot is complete: mark its end, count it for its
@@ -119,12 +125,13 @@ const char *nextToken(const char *text, char *out) {
 // message for a text that is no legal move; false when the line ends there.
 bool enterBookMove(char *text, Colour c) {
     Move *entry = slotMoves() + reader.stored;
-    enterMove(text, c, entry);
+    enterMove(text, c, entry, reader.listed && c == pos.sideToMove);
     if (*entry <= 0) {
         *entry = 0;
         return false;
     }
     reader.stored++;
+    reader.listed = 1;
     return true;
 }
 
@@ -157,13 +164,14 @@ void readOneLineGame(const char *line) {
 // A move of a saved game: looked up without a message, stored and played.
 void playSavedMove(char *text) {
     if (reader.closed || reader.setUpElsewhere) return;
-    Move m = readMove(text, pos.sideToMove, 0);
+    Move m = reader.listed ? readListedMove(text, pos.sideToMove) : readMove(text, pos.sideToMove, 0);
     if (m <= 0) {
         reader.closed = 1;
         return;
     }
     slotMoves()[reader.stored++] = m;
-    playGameMove(m);
+    playGameMove(m, reader.listed);
+    reader.listed = 1;
     if (reader.stored >= BOOK_LINE_MOVES) reader.closed = 1;
 }
 

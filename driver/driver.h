@@ -63,8 +63,13 @@ int changesPosition(const char *line);
 extern const char FEATURE_LINE[];
 
 // ---- Game moves ----
-int playGameMove(Move m);
-int enterMove(char *text, Colour c, Move *parsed);
+// historyClear: no search ran since the last clear of the history counts, so
+// the clear is left out (a replayed game).
+int playGameMove(Move m, bool historyClear = false);
+// replay: the move follows the previous move of a replayed game directly,
+// with nothing run in between, so moveList[0] still holds playGameMove's
+// list of the legal moves of c and the history counts are still clear.
+int enterMove(char *text, Colour c, Move *parsed, bool replay = false);
 
 // ---- Book lines and the book reader ----
 constexpr int BOOK_LINES = 1024;

@@ -18,7 +18,7 @@ static const char *const RESULT_LINES[] = {
     "1-0 {White mates}\n",
 };
 
-int playGameMove(Move m) {
+int playGameMove(Move m, bool historyClear) {
     const Colour mover = pos.sideToMove;
     makeMove(mover, m);
     const Colour side = mover ^ 1;
@@ -29,7 +29,7 @@ int playGameMove(Move m) {
 
     // The next search's root is one ply further on.
     memmove(killers, killers + 1, 127 * sizeof killers[0]);
-    memset(historyCounts, 0, sizeof historyCounts);
+    if (!historyClear) memset(historyCounts, 0, sizeof historyCounts);
 
     const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
     listMoves(checkers, side, 0);
@@ -48,10 +48,12 @@ int playGameMove(Move m) {
 // Any non-zero move word: readMove then only checks the text's syntax.
 static constexpr Move SYNTAX_ONLY = 1;
 
-int enterMove(char *text, Colour c, Move *parsed) {
+int enterMove(char *text, Colour c, Move *parsed, bool replay) {
     // After a refused "setboard" our board is not the interface's, so no
     // move can be judged legal on it.
-    int r = readMove(text, c, engine.positionRefused ? SYNTAX_ONLY : 0);
+    int r = engine.positionRefused ? readMove(text, c, SYNTAX_ONLY)
+            : replay               ? readListedMove(text, c)
+                                   : readMove(text, c, 0);
     if (engine.positionRefused && r != -1) r = 0;
     *parsed = r;
     if (r == -1) {
@@ -62,5 +64,5 @@ int enterMove(char *text, Colour c, Move *parsed) {
         fprintf(stderr, "Illegal move: %s\n", text);
         return STEP_REJECTED;
     }
-    return playGameMove(r);
+    return playGameMove(r, replay);
 }

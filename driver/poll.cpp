@@ -1,22 +1,13 @@
 // Input that arrives while the engine thinks. The search asks every 65536
 // nodes; while it thinks on its own time any waiting input stops it, while
 // it ponders the line is read and acted on here.
-#include <poll.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "../platform/platform.h"
 #include "driver.h"
 
-uint32_t pollInput() {
-    struct pollfd in = {0, POLLIN, 0};
-    int r;
-    do r = poll(&in, 1, 0); while (r < 0 && errno == EINTR);
-    // A closed or broken input counts as waiting, so that the reader meets it.
-    if (r < 0) return 1;
-    return (in.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
-}
+uint32_t pollInput() { return inputWaiting() ? 1 : 0; }
 
 static void readPendingLine() {
     // End of input ends the program as "quit" does, once the pondered move

@@ -1,19 +1,14 @@
 // Program start-up and the main loop.
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "../eval/eval.h"
+#include "../platform/platform.h"
 #include "driver.h"
 
 void startEngine(int argc, char **argv) {
-    // Unbuffered input too: the poll while thinking asks the system whether
-    // bytes wait, which would miss bytes already in a library buffer.
-    setvbuf(stdout, nullptr, _IONBF, 0);
-    setvbuf(stdin, nullptr, _IONBF, 0);
-    signal(SIGINT, SIG_IGN);
+    makeStreamsUnbuffered();
+    ignoreInterrupt();
     initTables();
     adviseLargePages();
     searchHooks.pondering = &engine.pondering;
@@ -27,7 +22,7 @@ void startEngine(int argc, char **argv) {
     // The prompt is for a person at a terminal. An interface reads lines and
     // takes only those that begin with a protocol word, so for it the prompt
     // ends its line: the feature line must not follow it on the same one.
-    printf(isatty(STDOUT_FILENO) ? "> " : "> \n");
+    printf(outputIsTerminal() ? "> " : "> \n");
 
     if (argc > 1 && strncmp(argv[1], "-sd", 3) == 0) {
         engine.clockCentis = 99999999;

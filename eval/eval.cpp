@@ -5,7 +5,6 @@
 #include "eval.h"
 
 #include "../movegen/movegen.h"
-#include "../search/search.h"
 
 int32_t knightSquareBonus[64];
 int32_t kingCentreBonus[64];
@@ -167,7 +166,6 @@ int evaluate(Colour c) {
     int forceWhite = 0, forceBlack = 0;
     int white = evaluateSide(WHITE, forceWhite);
     int black = evaluateSide(BLACK, forceBlack);
-    stats.evalCount++;
     // The less force the opponent has left, the more a central king is worth.
     if (forceBlack < ENDGAME_FORCE)
         white += (ENDGAME_FORCE - forceBlack) * kingCentreBonus[pos.kingSquare[WHITE]];

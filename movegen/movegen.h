@@ -18,6 +18,20 @@ inline bool movesAlong(int kind, int line) {
     return ((kind | line) & mask) == mask;
 }
 
+// The FEN reader for play: readFen, also refusing a position whose side not
+// to move is in check. 1 when set, 0 when refused (old position kept).
+int setPosition(const char *fen);
+// Text to move: -1 when no move at all, 0 when no legal move of c matches,
+// else the move; with a given move only that move is compared. Castling
+// forms are rewritten in text to the king's move.
+int readMove(char *text, Colour c, Move given);
+// readMove with no given move, matched against moveList[0] as it stands: for
+// a caller that has just listed the legal moves of c there (listMoves at ply
+// 0 in this position), which a replayed game's previous move did.
+int readListedMove(char *text, Colour c);
+// Prints m in coordinate notation.
+void writeMove(Move m);
+
 // Legal moves of side into moveList[ply]; nonzero when side is in check.
 int listMoves(Bitboard checkers, Colour side, int ply);
 int listEvasions(Bitboard checkers, Bitboard allowed, Colour side, Square king, Move *row, int &count);

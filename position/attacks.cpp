@@ -87,23 +87,50 @@ void buildDiagonalMasks() {
     }
 }
 
+// lineRay's modes 1 | 2 (attacks) and 3 (x-rays) in one walk.
+static void lineRays(int line, Square s, Bitboard occ, Bitboard &attacks, Bitboard &xrays) {
+    attacks = xrays = 0;
+    int step = lineStep(line);
+    for (int dir = -1; dir <= 1; dir += 2) {
+        int d = step * dir;
+        int wrapFile = -1;
+        if (d == 1 || d == 9 || d == -7) wrapFile = 0;
+        if (d == -1 || d == -9 || d == 7) wrapFile = 7;
+        bool blocked = false;
+        for (int t = s + d; t >= 0 && t <= 63 && fileOf(t) != wrapFile; t += d) {
+            if (!(occ & squareBit[t])) {
+                if (!blocked) attacks |= squareBit[t];
+                continue;
+            }
+            if (blocked) {
+                xrays |= squareBit[t];
+                break;
+            }
+            attacks |= squareBit[t];
+            blocked = true;
+        }
+    }
+}
+
 void buildSliderSection(int line) {
     int section = lineSection(line);
     for (Square s = 0; s < 64; s++) {
         Bitboard lineSet = lineRay(line, s, 0, 0) | squareBit[s];
-        Square squares[8];
-        int n = 0;
-        for (Bitboard b = lineSet; b;) squares[n++] = popLowestBit(b);
         // Subsets that differ only in squares the index ignores share an
-        // entry; the last one stored, with all those squares present, wins.
-        for (int k = 0; k < (1 << n); k++) {
-            Bitboard occ = 0;
-            for (int t = 0; t < n; t++)
-                if (k & (1 << t)) occ |= squareBit[squares[t]];
+        // entry, which holds the rays of the largest of them (the one with
+        // all those squares present). Walking the subsets from the largest
+        // down, each entry is built once, from the first subset that meets it.
+        bool built[128] = {};
+        Bitboard occ = lineSet;
+        do {
             int i = lineIndex(line, occ, s);
-            sliderTable[section + 128 * s + i] = lineRay(line, s, 1, occ) | lineRay(line, s, 2, occ);
-            sliderTable[section + SECTION_XRAY + 128 * s + i] = lineRay(line, s, 3, occ);
-        }
+            if (!built[i]) {
+                built[i] = true;
+                lineRays(line, s, occ, sliderTable[section + 128 * s + i],
+                         sliderTable[section + SECTION_XRAY + 128 * s + i]);
+            }
+            occ = (occ - 1) & lineSet; // the next smaller subset
+        } while (occ != lineSet);
     }
 }
 

@@ -39,7 +39,10 @@ uint32_t nextRandom32() {
 void initTables() {
     lowBitTable[0] = -1;
     for (int i = 1; i < 65536; i++) lowBitTable[i] = int8_t(__builtin_ctz(unsigned(i)));
-    for (int i = 0; i < 65536; i++) bitCountTable[i] = uint8_t(__builtin_popcount(unsigned(i)));
+    // The count of i is that of i / 2 plus its low bit: no call into the
+    // compiler's runtime for a population count.
+    bitCountTable[0] = 0;
+    for (int i = 1; i < 65536; i++) bitCountTable[i] = uint8_t(bitCountTable[i >> 1] + (i & 1));
     for (int i = 0; i < 4096; i++) {
         uint64_t hi = nextRandom32();
         uint64_t lo = nextRandom32();

@@ -1,12 +1,12 @@
 // FEN reader. A text that is malformed or describes an impossible position
 // is refused as a whole and the old position stays, so the generators'
 // invariants (one king each, legal castling rights and en-passant square,
-// bounded move lists) always hold.
+// bounded move lists) always hold. Whether the side not to move is in check
+// takes the attack queries above the board; the caller passes that test in.
 #include <cctype>
 #include <cstddef>
 #include <cstring>
 
-#include "../movegen/movegen.h"
 #include "position.h"
 
 void pieceFromLetter(int letter, int &kind, Colour &colour) {
@@ -102,7 +102,7 @@ static bool readBoard(const char *field, BoardSetup &b) {
     return true;
 }
 
-int setPosition(const char *text) {
+int readFen(const char *text, bool (*legal)(Colour toMove)) {
     char board[96], side[8], castling[8], enPassant[8], halfMove[16], fullMove[16];
     text = nextField(text, board, sizeof board);
     text = nextField(text, side, sizeof side);
@@ -124,8 +124,8 @@ int setPosition(const char *text) {
     if (halfMoves > 100) halfMoves = 100;
     if (fullMoves < 1) fullMoves = 1;
 
-    // The check test reads the Position, so the board goes in first and comes
-    // back out on refusal.
+    // The caller's test reads the Position, so the board goes in first and
+    // comes back out on refusal.
     unsigned char saved[offsetof(Position, undoStack)];
     memcpy(saved, &pos, sizeof saved);
 
@@ -145,9 +145,7 @@ int setPosition(const char *text) {
             }
         }
 
-    // The side not to move may not be in check.
-    if (attackersOf(pos.kingSquare[toMove ^ 1], toMove ^ 1) ||
-        (kingAttacks[pos.kingSquare[WHITE]] & squareBit[pos.kingSquare[BLACK]])) {
+    if (legal && !legal(toMove)) {
         memcpy(&pos, saved, sizeof saved);
         return 0;
     }

@@ -97,7 +97,7 @@ void unmakeMove(Colour c, Move m) {
 }
 
 void takeBack() {
-    // setPosition clears the undo records, so an empty record means no move
+    // The FEN reader clears the undo records, so an empty record means no move
     // of this game is left to take back.
     UndoRecord r = pos.undoStack[((pos.plyClock & 0x3FF) - 1) & 0x3FF];
     Move m = Move(r >> 42);

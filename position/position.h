@@ -254,11 +254,14 @@ void makeMove(Colour c, Move m);
 void unmakeMove(Colour c, Move m);
 void takeBack();
 
-// FEN and notation.
-int setPosition(const char *fen); // 1 when set, 0 when refused (old position kept)
+// FEN reader: 1 when set, 0 when refused (old position kept, its records
+// included). Malformed text and impossible material are refused here; legal,
+// when given, runs on the pieces as read (sets, kings, key) with the side
+// that is to move, and refuses the position by returning false. Play sets
+// positions through setPosition of the move generator, which passes its
+// check test.
+int readFen(const char *fen, bool (*legal)(Colour toMove));
 void pieceFromLetter(int letter, int &kind, Colour &colour);
-int readMove(char *text, Colour c, Move given);
-void writeMove(Move m);
 
 // Draws by rule, for the game (repeats 2: the third occurrence) and inside
 // the search (repeats 1): 0 none, 1 repetition, 2 fifty moves, 3 material

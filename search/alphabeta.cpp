@@ -100,7 +100,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
     assert(ply >= 0 && ply < MAX_PLY);
     assert(depth >= 0);
     pvLength[ply] = ply;
-    if (ply == MAX_PLY - 1) return materialFor(side) + evaluate(side);
+    if (ply == MAX_PLY - 1) return materialFor(side) + countedEvaluate(side);
     if ((++stats.nodes & CLOCK_CHECK_MASK) == 0) periodicCheck();
     if (stats.searchAborted) return 0;
     const HashKey key = positionKey(side);

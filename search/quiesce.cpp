@@ -18,14 +18,14 @@ static constexpr int MATERIAL_MARGIN = 200;
 int quiesce(Bitboard checkers, Colour side, int ply, int alpha, int beta) {
     assert(ply >= 0 && ply < MAX_PLY);
     const int material = side == WHITE ? pos.materialBalance : -pos.materialBalance;
-    if (ply == MAX_PLY - 1) return material + evaluate(side);
+    if (ply == MAX_PLY - 1) return material + countedEvaluate(side);
 
     int best = NO_SCORE;
     const bool inCheck = checkers != 0;
     if (!inCheck) {
         if (material - MATERIAL_MARGIN >= beta) return beta;
         if (material + MATERIAL_MARGIN > alpha) {
-            int standPat = material + evaluate(side);
+            int standPat = material + countedEvaluate(side);
             best = standPat;
             if (standPat > alpha) {
                 if (standPat >= beta) return beta;
@@ -74,5 +74,5 @@ int quiesce(Bitboard checkers, Colour side, int ply, int alpha, int beta) {
 
     if (best >= NO_SCORE + 1) return best;
     // Nothing gave a score: not evaluated above and no move searched.
-    return material + evaluate(side);
+    return material + countedEvaluate(side);
 }

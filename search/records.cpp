@@ -2,8 +2,8 @@
 // thinking step, the principal-variation, killer and history tables, and
 // the millisecond clock.
 #include <cstring>
-#include <ctime>
 
+#include "../platform/platform.h"
 #include "search.h"
 
 SearchStats stats;
@@ -12,10 +12,6 @@ int pvLength[MAX_PLY];
 Move killers[128];
 int historyCounts[4096];
 
-uint64_t currentTimeMs() {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
-}
+uint64_t currentTimeMs() { return monotonicMs(); }
 
 void resetSearchStats() { memset(&stats, 0, sizeof stats); }

@@ -2,13 +2,14 @@
 // quiescence search.
 #pragma once
 
+#include "../eval/eval.h"
 #include "../position/position.h"
 
 // ---- Search records ----
 struct SearchStats {
     uint64_t nodes;             // calls of search below ply 63
     uint64_t quiesceNodes;      // moves made by the quiescence levels
-    int32_t evalCount;          // calls of evaluate
+    int32_t evalCount;          // evaluations the search asked for
     uint64_t startTime;         // currentTimeMs when think started
     int64_t softLimit;          // ms; no new iteration after half of it
     int64_t hardLimit;          // ms; the search always stops here
@@ -23,6 +24,12 @@ extern Move pvTable[MAX_PLY][MAX_PLY];
 extern int pvLength[MAX_PLY];
 extern Move killers[128];
 extern int historyCounts[4096];
+
+// The static evaluation as the search calls it, each call counted.
+inline int countedEvaluate(Colour c) {
+    stats.evalCount++;
+    return evaluate(c);
+}
 
 // Milliseconds of a monotonic clock: a change of the time of day never
 // stops a search early or lets it overrun.

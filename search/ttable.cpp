@@ -2,26 +2,21 @@
 // scoreTable holds one bound per position, side and remaining depth;
 // moveTable the best move per position. Every store replaces the entry at
 // its index; keeping depths apart is the job of the key, not of the slot.
-#include <sys/mman.h>
-
 #include <cstring>
 
+#include "../platform/platform.h"
 #include "search.h"
 
 // Static and zero at load, so start-up never has to touch their 48 MiB.
 // Aligned to the large page size so that the system can back them with large
 // pages: nearly every probe is a cache miss, and with small pages a TLB miss
 // too.
-static constexpr size_t LARGE_PAGE = size_t(1) << 21;
-alignas(LARGE_PAGE) uint64_t scoreTable[1u << SCORE_TABLE_BITS];
-alignas(LARGE_PAGE) uint64_t moveTable[1u << MOVE_TABLE_BITS];
+alignas(LARGE_PAGE_ALIGNMENT) uint64_t scoreTable[1u << SCORE_TABLE_BITS];
+alignas(LARGE_PAGE_ALIGNMENT) uint64_t moveTable[1u << MOVE_TABLE_BITS];
 
 void adviseLargePages() {
-#ifdef MADV_HUGEPAGE
-    // Only advice: where the system declines, the tables work as before.
-    madvise(scoreTable, sizeof scoreTable, MADV_HUGEPAGE);
-    madvise(moveTable, sizeof moveTable, MADV_HUGEPAGE);
-#endif
+    adviseLargePageRange(scoreTable, sizeof scoreTable);
+    adviseLargePageRange(moveTable, sizeof moveTable);
 }
 
 static constexpr uint64_t SCORE_INDEX_MASK = (uint64_t(1) << SCORE_TABLE_BITS) - 1;

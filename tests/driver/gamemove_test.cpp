@@ -1,5 +1,5 @@
-// Game moves: the search tables kept in step after every game move, the
-// ponder branch of playGameMove, enterMove's codes and messages, and the
+// Game moves: the search tables kept in step after every game move and a
+// replayed game's shortcut, the ponder branch of playGameMove, enterMove's codes and messages, and the
 // draw test with its thresholds and its walk through the key record, also
 // where the walk wraps below index 0.
 #include <gtest/gtest.h>
@@ -62,6 +62,39 @@ TEST(GameMoveTables, MovesPlayedForPonderingShiftAndClearToo) {
     for (int i = 0; i < 127; i++) EXPECT_EQ(killers[i], i + 1) << "entry " << i;
     EXPECT_EQ(killers[127], 127);
     for (int i = 0; i < 4096; i++) ASSERT_EQ(historyCounts[i], 0) << "entry " << i;
+}
+
+// A replayed game's next move: played as any game move, except that the
+// history counts, clear since the move before, are not cleared again, and
+// the text is matched against the list that move left in moveList[0].
+TEST(GameMoveTables, ReplayedMoveKeepsTheCountsAndReadsTheLastList) {
+    newGame();
+    for (int i = 0; i < 128; i++) killers[i] = 5000 + i;
+    for (int i = 0; i < 4096; i++) historyCounts[i] = 7;
+    ASSERT_EQ(playGameMove(coord("e2e4"), true), 0);
+    EXPECT_EQ(killers[0], 5001);
+    for (int i = 0; i < 4096; i++) ASSERT_EQ(historyCounts[i], 7) << "entry " << i;
+
+    // moveList[0] holds Black's replies; a text is looked up there only.
+    Move parsed = 0;
+    char reply[] = "e5\n";
+    const Move e7e5 = coord("e7e5"); // lists Black's moves at ply 0 as well
+    EXPECT_EQ(enterMove(reply, BLACK, &parsed, true), 0);
+    EXPECT_EQ(parsed, e7e5);
+    EXPECT_EQ(pos.sideToMove, WHITE);
+    for (int i = 0; i < 4096; i++) ASSERT_EQ(historyCounts[i], 7) << "entry " << i;
+
+    char knight[] = "Nf3\n";
+    moveCount[0] = 0; // as if White had no legal move
+    Printed p = capture([&] { enterMove(knight, WHITE, &parsed, true); });
+    EXPECT_EQ(parsed, 0);
+    EXPECT_EQ(p.err, "Illegal move: Nf3\n\n");
+    EXPECT_EQ(pos.sideToMove, WHITE);
+    // Not replayed: listed afresh, and the counts cleared.
+    EXPECT_EQ(enterMove(knight, WHITE, &parsed), 0);
+    for (int i = 0; i < 4096; i++) ASSERT_EQ(historyCounts[i], 0) << "entry " << i;
+    EXPECT_EQ(moveFrom(parsed), 6);
+    EXPECT_EQ(moveTo(parsed), 21);
 }
 
 TEST(GameMoveRecord, KeyOfEachNewPositionIsWrittenAtItsPlyIndex) {

@@ -2,8 +2,8 @@
 // statistics line are checked against the iterations of search run here one
 // by one from the same state, with the search stopped at a chosen periodic
 // check (a waiting input line) so that the stop falls before or after the
-// first scored root move of its iteration; the ponder-search ending; and
-// "nopost".
+// first scored root move of its iteration; the ponder-search ending;
+// "nopost"; and the principal line as printed.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -259,6 +259,46 @@ TEST(ThinkOutput, PonderSearchAtItsDepthLimit) {
         // "%2d %5d %6d %9lu  " is 27 characters; the pondered move comes next.
         EXPECT_EQ(lines[i].substr(25, 9), "  (e7d8) ") << lines[i];
     }
+}
+
+// The move word from two square names, for the principal line below.
+Move word(const char *from, const char *to, int piece, Colour c, int captured = 0, int promotion = 0) {
+    auto sq = [](const char *n) { return (n[0] - 'a') + 8 * (n[1] - '1'); };
+    return sq(from) | (sq(to) << 6) | (promotion << 12) | (piece << 15) | (c << 18) | (captured << 19);
+}
+
+TEST(ThinkOutput, PrincipalLineWithPonderMove) {
+    Move savedPonder = engine.ponderMove;
+    engine.ponderMove = word("e7", "e5", PAWN, BLACK);
+    pvTable[0][0] = word("g1", "f3", KNIGHT, WHITE);
+    pvTable[0][1] = word("b8", "c6", KNIGHT, BLACK);
+    pvTable[0][2] = word("f1", "b5", BISHOP, WHITE);
+    pvTable[1][1] = word("a2", "a3", PAWN, WHITE);
+    pvLength[0] = 2;
+    pvLength[1] = 5;
+    testing::internal::CaptureStdout();
+    writePrincipalLine();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "(e7e5) g1f3 b8c6 ");
+
+    engine.ponderMove = 0;
+    pvLength[0] = 3;
+    testing::internal::CaptureStdout();
+    writePrincipalLine();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "g1f3 b8c6 f1b5 ");
+
+    pvLength[0] = 0;
+    testing::internal::CaptureStdout();
+    writePrincipalLine();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    engine.ponderMove = word("e7", "e8", PAWN, WHITE, 0, KNIGHT);
+    testing::internal::CaptureStdout();
+    writePrincipalLine();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "(e7e8n) ");
+
+    engine.ponderMove = savedPonder;
+    pvLength[1] = 0;
+    memset(pvTable, 0, sizeof pvTable);
 }
 
 } // namespace

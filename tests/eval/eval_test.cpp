@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "eval/eval.h"
+#include "movegen/movegen.h"
 #include "position/position.h"
-#include "search/search.h"
 
 namespace {
 
@@ -228,18 +228,6 @@ TEST_F(Eval, StartPositionSidesAreEqual) {
     setUp("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     int fw = 0, fb = 0;
     EXPECT_EQ(evaluateSide(WHITE, fw), evaluateSide(BLACK, fb));
-}
-
-TEST_F(Eval, CountsEachCall) {
-    setUp("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    int32_t before = stats.evalCount;
-    evaluate(WHITE);
-    evaluate(BLACK);
-    evaluate(WHITE);
-    EXPECT_EQ(stats.evalCount, before + 3);
-    int force = 0;
-    evaluateSide(WHITE, force);
-    EXPECT_EQ(stats.evalCount, before + 3);
 }
 
 TEST_F(Eval, LeavesThePositionAsItWas) {

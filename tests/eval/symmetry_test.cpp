@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "eval/eval.h"
+#include "movegen/movegen.h"
 #include "position/position.h"
 
 namespace {

@@ -81,7 +81,7 @@ TEST(Keys, AllKeysDistinct) {
 }
 
 TEST(Keys, SideRightsAndEnPassantChangeThePositionKey) {
-    ASSERT_TRUE(setPosition(START_FEN));
+    ASSERT_TRUE(readFen(START_FEN, nullptr));
     HashKey white = positionKey(WHITE);
     EXPECT_NE(white, positionKey(BLACK));
     pos.stateFlags &= ~CASTLE_BQ;

@@ -1,13 +1,12 @@
 // FEN reader: the fields and their defaults, keys that agree with make and
-// unmake, and refusal of malformed or impossible positions with the old
-// position left exactly as it was.
+// unmake, refusal of malformed or impossible positions with the old
+// position left exactly as it was, and the caller's legality test.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstring>
 #include <string>
 
-#include "driver/driver.h"
 #include "position/position.h"
 #include "tests/reference.h"
 
@@ -37,13 +36,10 @@ HashKey keyFromSets() {
     return key;
 }
 
-void setOrFail(const char *fen) { ASSERT_EQ(setPosition(fen), 1) << fen; }
+void setOrFail(const char *fen) { ASSERT_EQ(readFen(fen, nullptr), 1) << fen; }
 
 TEST(FenReader, StartPosition) {
-    // The game's FEN reader also switches the book off.
-    engine.bookActive = 1;
-    ASSERT_EQ(setGamePosition(START_FEN), 1);
-    EXPECT_EQ(engine.bookActive, 0);
+    ASSERT_EQ(readFen(START_FEN, nullptr), 1);
     EXPECT_EQ(pos.sideToMove, WHITE);
     EXPECT_EQ(pos.stateFlags, 0x3C0);
     EXPECT_EQ(pos.plyClock, 0);
@@ -286,16 +282,14 @@ TEST(FenReader, KeyAgreesWithPlayedMoves) {
 }
 
 // What a refused text must leave alone: the whole position, the histories
-// included, and the book flag.
+// included.
 struct Snapshot {
     Position position;
-    int bookActive;
 };
 
 Snapshot *takeSnapshot() {
     static Snapshot snap;
     memcpy(&snap.position, &pos, sizeof pos);
-    snap.bookActive = engine.bookActive;
     return &snap;
 }
 
@@ -313,7 +307,6 @@ void expectUnchanged(const Snapshot &snap) {
     EXPECT_EQ(pos.sideToMove, old.sideToMove);
     EXPECT_EQ(memcmp(&pos, &old, offsetof(Position, undoStack)), 0);
     EXPECT_EQ(memcmp(&pos, &old, sizeof pos), 0) << "undo or key history changed";
-    EXPECT_EQ(engine.bookActive, snap.bookActive);
 }
 
 TEST(FenReader, RefusesBadTextAndKeepsTheOldPosition) {
@@ -368,18 +361,6 @@ TEST(FenReader, RefusesBadTextAndKeepsTheOldPosition) {
         "4k3/8/8/8/8/PPPPPPPP/8/NNN1K3 w - - 0 1",
         "bbb1k3/pppppppp/8/8/8/8/8/4K3 w - - 0 1",
         "4k3/8/8/8/8/8/BBBBBBBB/BBBBK3 w - - 0 1",
-        // The side not to move is in check.
-        "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1",
-        "4k3/8/8/8/8/8/8/4r1K1 b - - 0 1",
-        "4k3/8/3N4/8/8/8/8/6K1 w - - 0 1",
-        "4k3/3P4/8/8/8/8/8/6K1 w - - 0 1",
-        "4k3/8/8/7B/8/8/8/6K1 w - - 0 1",
-        "4k3/8/8/8/8/8/5p2/4K3 b - - 0 1",
-        // Kings side by side.
-        "8/8/8/8/8/8/3k4/4K3 w - - 0 1",
-        "8/8/8/8/8/8/3k4/4K3 b - - 0 1",
-        "8/8/8/8/8/8/8/3Kk3 w - - 0 1",
-        "8/8/8/8/8/8/5k2/6K1 b - - 0 1",
         // Overlong board fields.
         justTooLong.c_str(),
         longField.c_str(),
@@ -396,17 +377,75 @@ TEST(FenReader, RefusesBadTextAndKeepsTheOldPosition) {
     for (const char *fen : cases) {
         SCOPED_TRACE(fen);
         setOrFail(before);
-        // Marks in the histories and the book flag, to see them survive.
+        // Marks in the histories, to see them survive.
         for (int i = 0; i < MAX_GAME_PLY; i++) {
             pos.keyHistory[i] = 0x9000 + i;
             pos.undoStack[i] = 0xA000 + i;
         }
-        engine.bookActive = 1;
         Snapshot *snap = takeSnapshot();
-        EXPECT_EQ(setGamePosition(fen), 0);
+        EXPECT_EQ(readFen(fen, nullptr), 0);
         expectUnchanged(*snap);
     }
-    engine.bookActive = 0;
+}
+
+// The caller's test: what it was shown, and its answer.
+struct LegalityCall {
+    int calls;
+    Colour toMove;
+    int kings[2];
+    Bitboard white, black;
+    HashKey key;
+    bool answer;
+} legality;
+
+bool recordingTest(Colour toMove) {
+    legality.calls++;
+    legality.toMove = toMove;
+    legality.kings[WHITE] = pos.kingSquare[WHITE];
+    legality.kings[BLACK] = pos.kingSquare[BLACK];
+    legality.white = pos.colourSets[WHITE];
+    legality.black = pos.colourSets[BLACK];
+    legality.key = pos.boardKey;
+    return legality.answer;
+}
+
+TEST(FenReader, CallersTestSeesThePiecesAsReadAndMayRefuse) {
+    const char *before = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 5 4";
+    const char *fen = "8/8/8/8/8/2k5/8/R3K3 b Q - 7 40";
+    for (bool answer : {false, true}) {
+        SCOPED_TRACE(answer ? "accepted" : "refused");
+        setOrFail(before);
+        for (int i = 0; i < MAX_GAME_PLY; i++) {
+            pos.keyHistory[i] = 0x9000 + i;
+            pos.undoStack[i] = 0xA000 + i;
+        }
+        Snapshot *snap = takeSnapshot();
+        legality = LegalityCall{};
+        legality.answer = answer;
+        EXPECT_EQ(readFen(fen, recordingTest), answer ? 1 : 0);
+        EXPECT_EQ(legality.calls, 1);
+        EXPECT_EQ(legality.toMove, BLACK);
+        EXPECT_EQ(legality.kings[WHITE], sq("e1"));
+        EXPECT_EQ(legality.kings[BLACK], sq("c3"));
+        EXPECT_EQ(legality.white, squares({"a1", "e1"}));
+        EXPECT_EQ(legality.black, squares({"c3"}));
+        if (!answer) {
+            expectUnchanged(*snap);
+            continue;
+        }
+        EXPECT_EQ(legality.key, pos.boardKey);
+        EXPECT_EQ(pos.boardKey, keyFromSets());
+        EXPECT_EQ(pos.sideToMove, BLACK);
+        EXPECT_EQ(rights(), 0x100);
+        EXPECT_EQ(fiftyCount(), 7);
+        EXPECT_EQ(pos.keyHistory[5], 0u);
+    }
+    // Text refused on its own reading never reaches the test.
+    legality = LegalityCall{};
+    legality.answer = true;
+    EXPECT_EQ(readFen("8/8/8/8/8/2k5/8/R3K3/8 b - - 0 1", recordingTest), 0);
+    EXPECT_EQ(readFen("8/8/8/8/8/8/8/R3K3 b - - 0 1", recordingTest), 0);
+    EXPECT_EQ(legality.calls, 0);
 }
 
 TEST(FenReader, AcceptsUnusualButPossiblePositions) {
@@ -418,11 +457,7 @@ TEST(FenReader, AcceptsUnusualButPossiblePositions) {
         "4k3/8/8/8/8/8/8/NNNNKNNN w - - 0 1",
         // Sixteen men each.
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1",
-        // The side to move in check, even twice.
-        "4k3/8/8/8/8/8/8/4R1K1 b - - 0 1",
-        "4k3/8/3N4/8/8/8/8/4R1K1 b - - 0 1",
-        // Kings a square apart, and on the edge.
-        "8/8/8/8/8/8/8/2K1k3 w - - 0 1",
+        // Kings in the corners.
         "7k/8/8/8/8/8/8/K7 w - - 0 1",
         // A board field of exactly the longest well-formed length.
         "k1111111/11111111/11111111/11111111/11111111/11111111/11111111/K1111111 w - - 0 1",
@@ -431,11 +466,11 @@ TEST(FenReader, AcceptsUnusualButPossiblePositions) {
     };
     for (const char *fen : cases) {
         SCOPED_TRACE(fen);
-        EXPECT_EQ(setPosition(fen), 1);
+        EXPECT_EQ(readFen(fen, nullptr), 1);
         EXPECT_EQ(pos.boardKey, keyFromSets());
         EXPECT_TRUE(positionIsConsistent());
     }
-    setPosition("  4k3/8/8/8/8/8/8/4K3\tb\t-  -  0  1  \n");
+    readFen("  4k3/8/8/8/8/8/8/4K3\tb\t-  -  0  1  \n", nullptr);
     EXPECT_EQ(pos.sideToMove, BLACK);
     EXPECT_EQ(plyIndex(), 1);
 }

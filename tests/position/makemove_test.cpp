@@ -38,7 +38,7 @@ const char *VARIED[] = {
 // exactly; the incremental key and material match a recomputation.
 TEST(MakeUnmake, EveryMoveRestoresEveryField) {
     for (const char *fen : VARIED) {
-        ASSERT_TRUE(setPosition(fen)) << fen;
+        ASSERT_TRUE(readFen(fen, nullptr)) << fen;
         Colour side = pos.sideToMove;
         Snapshot before;
         before.take();
@@ -62,7 +62,7 @@ TEST(MakeUnmake, EveryMoveRestoresEveryField) {
 // Applying a move twice restores the sets, key and king squares by itself.
 TEST(MakeUnmake, ApplyTwiceIsTheIdentityOnTheBoard) {
     for (const char *fen : VARIED) {
-        ASSERT_TRUE(setPosition(fen));
+        ASSERT_TRUE(readFen(fen, nullptr));
         Position copy = pos;
         for (Move m : pseudoMoves(pos.sideToMove)) {
             applyMove(pos.sideToMove, m);
@@ -98,11 +98,11 @@ TEST(MakeUnmake, MovesGiveTheExpectedPosition) {
          "4k3/8/8/8/8/8/8/1q2K3 w - - 0 1"},
     };
     for (const MoveCase &c : cases) {
-        ASSERT_TRUE(setPosition(c.before)) << c.before;
+        ASSERT_TRUE(readFen(c.before, nullptr)) << c.before;
         Colour side = pos.sideToMove;
         makeMove(side, c.move);
         Position made = pos;
-        ASSERT_TRUE(setPosition(c.after)) << c.after;
+        ASSERT_TRUE(readFen(c.after, nullptr)) << c.after;
         EXPECT_EQ(made.boardKey, pos.boardKey) << c.before;
         EXPECT_EQ(memcmp(made.kindSets, pos.kindSets, sizeof pos.kindSets), 0) << c.before;
         EXPECT_EQ(made.stateFlags, pos.stateFlags) << c.before;
@@ -112,7 +112,7 @@ TEST(MakeUnmake, MovesGiveTheExpectedPosition) {
 }
 
 TEST(MakeUnmake, ClocksAndFlagsOfOrdinaryMoves) {
-    ASSERT_TRUE(setPosition(START_FEN));
+    ASSERT_TRUE(readFen(START_FEN, nullptr));
     makeMove(WHITE, word(sq("e2"), sq("e4"), PAWN, WHITE));
     EXPECT_EQ(pos.stateFlags & EP_MASK, sq("e3"));
     EXPECT_EQ(pos.plyClock >> 10, 0);
@@ -132,13 +132,13 @@ TEST(MakeUnmake, ClocksAndFlagsOfOrdinaryMoves) {
 }
 
 TEST(MakeUnmake, CastlingAndRookMovesClearRights) {
-    ASSERT_TRUE(setPosition("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
+    ASSERT_TRUE(readFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", nullptr));
     makeMove(WHITE, word(sq("e1"), sq("g1"), KING, WHITE));
     EXPECT_EQ(pos.stateFlags, CASTLE_BK | CASTLE_BQ);
     EXPECT_TRUE(pos.kindSets[ROOK] & pos.colourSets[WHITE] & squareBit[sq("f1")]);
     EXPECT_FALSE(pos.kindSets[ROOK] & squareBit[sq("h1")]);
 
-    ASSERT_TRUE(setPosition("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
+    ASSERT_TRUE(readFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", nullptr));
     makeMove(WHITE, word(sq("h1"), sq("h2"), ROOK, WHITE));
     EXPECT_EQ(pos.stateFlags, CASTLE_ALL & ~CASTLE_WK);
     makeMove(BLACK, word(sq("a8"), sq("a7"), ROOK, BLACK));
@@ -147,14 +147,14 @@ TEST(MakeUnmake, CastlingAndRookMovesClearRights) {
 }
 
 TEST(MakeUnmake, EnPassantAndPromotionCapture) {
-    ASSERT_TRUE(setPosition("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"));
+    ASSERT_TRUE(readFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", nullptr));
     ASSERT_EQ(pos.materialBalance, 0);
     makeMove(WHITE, word(sq("e5"), sq("d6"), PAWN, WHITE, EN_PASSANT));
     EXPECT_FALSE(pos.kindSets[PAWN] & squareBit[sq("d5")]);
     EXPECT_EQ(pos.materialBalance, 100);
     EXPECT_EQ(pos.stateFlags & EP_MASK, 0);
 
-    ASSERT_TRUE(setPosition("r3k2r/6P1/8/8/8/8/8/4K3 w kq - 0 1"));
+    ASSERT_TRUE(readFen("r3k2r/6P1/8/8/8/8/8/4K3 w kq - 0 1", nullptr));
     int before = pos.materialBalance;
     makeMove(WHITE, word(sq("g7"), sq("h8"), PAWN, WHITE, ROOK, KNIGHT));
     EXPECT_EQ(pos.stateFlags, CASTLE_BQ);
@@ -163,7 +163,7 @@ TEST(MakeUnmake, EnPassantAndPromotionCapture) {
 }
 
 TEST(MakeUnmake, PlyIndexCarriesAfter1023Plies) {
-    ASSERT_TRUE(setPosition("4k3/8/8/8/8/8/8/4K2N w - - 0 1"));
+    ASSERT_TRUE(readFen("4k3/8/8/8/8/8/8/4K2N w - - 0 1", nullptr));
     pos.plyClock = (5 << 10) | 1023;
     Move m = word(sq("h1"), sq("g3"), KNIGHT, WHITE);
     makeMove(WHITE, m);
@@ -175,7 +175,7 @@ TEST(MakeUnmake, PlyIndexCarriesAfter1023Plies) {
 }
 
 TEST(TakeBack, UndoesGameMovesAndStopsAtTheSetUpPosition) {
-    ASSERT_TRUE(setPosition(START_FEN));
+    ASSERT_TRUE(readFen(START_FEN, nullptr));
     Snapshot start;
     start.take();
     takeBack(); // nothing to take back: nothing changes
@@ -195,7 +195,7 @@ TEST(TakeBack, UndoesGameMovesAndStopsAtTheSetUpPosition) {
     EXPECT_TRUE(start.sameBoard());
 
     // From a set-up position in mid-game there is also nothing before it.
-    ASSERT_TRUE(setPosition("4k3/8/8/8/8/8/8/4K3 b - - 10 40"));
+    ASSERT_TRUE(readFen("4k3/8/8/8/8/8/8/4K3 b - - 10 40", nullptr));
     Snapshot mid;
     mid.take();
     takeBack();

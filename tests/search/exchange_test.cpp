@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/search.h"
 

@@ -1,9 +1,11 @@
-// Search records: the millisecond clock and the reset of the statistics.
+// Search records: the millisecond clock, the reset of the statistics and the
+// count of evaluations.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
 
+#include "movegen/movegen.h"
 #include "search/search.h"
 
 namespace {
@@ -69,6 +71,24 @@ TEST(SearchRecords, ResetLeavesTheMoveTablesAlone) {
     historyCounts[77] = 0;
     pvTable[0][0] = 0;
     pvLength[0] = 0;
+}
+
+// The search counts what it asks of the evaluation; the evaluation itself
+// keeps no count, so other callers (the evaluation bench) add nothing.
+TEST(SearchRecords, CountsEachEvaluationOfTheSearch) {
+    initEvalTables();
+    ASSERT_EQ(setPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"), 1);
+    int32_t before = stats.evalCount;
+    int white = evaluate(WHITE), black = evaluate(BLACK);
+    ASSERT_NE(white, black);
+    EXPECT_EQ(stats.evalCount, before);
+    int force = 0;
+    evaluateSide(WHITE, force);
+    EXPECT_EQ(stats.evalCount, before);
+    EXPECT_EQ(countedEvaluate(WHITE), white);
+    EXPECT_EQ(countedEvaluate(BLACK), black);
+    EXPECT_EQ(countedEvaluate(WHITE), white);
+    EXPECT_EQ(stats.evalCount, before + 3);
 }
 
 TEST(SearchRecords, TableShapes) {

@@ -107,6 +107,12 @@ bool isDraw(HashKey key) {
     return heavy == 0 && bitCount(pos.colourSets[WHITE]) <= 2 && bitCount(pos.colourSets[BLACK]) <= 2;
 }
 
+// The static score as a search asks for it: counted in the statistics.
+int evaluation(Colour side) {
+    stats.evalCount++;
+    return evaluate(side);
+}
+
 // The depth-0 node: the quiescence steps on this node, the quiescence
 // search below it.
 int leaf(Bitboard checkers, Colour side, int ply, int alpha, int beta) {
@@ -115,7 +121,7 @@ int leaf(Bitboard checkers, Colour side, int ply, int alpha, int beta) {
     if (!checkers) {
         if (m - 200 >= beta) return beta;
         if (m + 200 > alpha) {
-            int s = m + evaluate(side);
+            int s = m + evaluation(side);
             best = s;
             if (s > alpha) {
                 if (s >= beta) return beta;
@@ -152,13 +158,13 @@ int leaf(Bitboard checkers, Colour side, int ply, int alpha, int beta) {
         }
     }
     if (best >= -31999) return best;
-    return m + evaluate(side);
+    return m + evaluation(side);
 }
 
 int node(Bitboard checkers, Colour side, int depth, int ply, int alpha, int beta, int pvNode,
          int nullAllowed) {
     pvLen[ply] = ply;
-    if (ply == 63) return material(side) + evaluate(side);
+    if (ply == 63) return material(side) + evaluation(side);
     nodes++;
     if ((nodes & 0xFFFF) == 0 && ++checks == abortAtCheck) aborted = 1;
     if (aborted) return 0;

@@ -1,6 +1,7 @@
 // Transposition table: keys, entry layout, matching and replacement.
 #include <gtest/gtest.h>
 
+#include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/search.h"
 

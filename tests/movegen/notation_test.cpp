@@ -1,6 +1,7 @@
-// Move notation: typed moves in coordinate, short algebraic and castling
-// forms, printing in coordinate notation, and round trips of both over
-// every legal move of varied positions.
+// Text read with the generator's help: positions whose side not to move is
+// in check refused by the FEN reader for play; typed moves in coordinate,
+// short algebraic and castling forms, printing in coordinate notation, and
+// round trips of both over every legal move of varied positions.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -8,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
-#include "search/search.h"
 
 namespace {
+
+// Room for a line as the driver reads it.
+constexpr int TEXT_SIZE = 256;
 
 Square sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
 
@@ -25,7 +27,7 @@ void setOrFail(const char *fen) { ASSERT_EQ(setPosition(fen), 1) << fen; }
 
 // readMove on a private copy, since the castling forms are rewritten.
 int read(const char *text, Colour c, Move given = 0) {
-    char buffer[LINE_BUFFER_SIZE];
+    char buffer[256];
     strncpy(buffer, text, sizeof buffer - 1);
     buffer[sizeof buffer - 1] = 0;
     return readMove(buffer, c, given);
@@ -55,6 +57,54 @@ void expectReads(const char *fen, Colour side, const Case *cases, size_t count) 
         SCOPED_TRACE(std::string(fen) + " / \"" + cases[i].text + "\"");
         EXPECT_EQ(read(cases[i].text, side), cases[i].expected);
         EXPECT_EQ(memcmp(&before, &pos, sizeof pos), 0) << "readMove changed the position";
+    }
+}
+
+TEST(Notation, PositionWhoseSideNotToMoveIsInCheckIsRefused) {
+    const char *cases[] = {
+        // By a rook, a knight, a pawn, a bishop.
+        "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1",
+        "4k3/8/8/8/8/8/8/4r1K1 b - - 0 1",
+        "4k3/8/3N4/8/8/8/8/6K1 w - - 0 1",
+        "4k3/3P4/8/8/8/8/8/6K1 w - - 0 1",
+        "4k3/8/8/7B/8/8/8/6K1 w - - 0 1",
+        "4k3/8/8/8/8/8/5p2/4K3 b - - 0 1",
+        // Kings side by side.
+        "8/8/8/8/8/8/3k4/4K3 w - - 0 1",
+        "8/8/8/8/8/8/3k4/4K3 b - - 0 1",
+        "8/8/8/8/8/8/8/3Kk3 w - - 0 1",
+        "8/8/8/8/8/8/5k2/6K1 b - - 0 1",
+    };
+    const char *before = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 5 4";
+    static Position old;
+    for (const char *fen : cases) {
+        SCOPED_TRACE(fen);
+        setOrFail(before);
+        for (int i = 0; i < MAX_GAME_PLY; i++) {
+            pos.keyHistory[i] = 0x9000 + i;
+            pos.undoStack[i] = 0xA000 + i;
+        }
+        memcpy(&old, &pos, sizeof pos);
+        EXPECT_EQ(setPosition(fen), 0);
+        EXPECT_EQ(memcmp(&old, &pos, sizeof pos), 0) << "the old position changed";
+        // The same text without the test is a position the reader can hold.
+        EXPECT_EQ(readFen(fen, nullptr), 1);
+    }
+}
+
+TEST(Notation, PositionWhoseSideToMoveIsInCheckIsSet) {
+    const char *cases[] = {
+        // The side to move in check, even twice.
+        "4k3/8/8/8/8/8/8/4R1K1 b - - 0 1",
+        "4k3/8/3N4/8/8/8/8/4R1K1 b - - 0 1",
+        // Kings a square apart, and on the edge.
+        "8/8/8/8/8/8/8/2K1k3 w - - 0 1",
+        "7k/8/8/8/8/8/8/K7 w - - 0 1",
+    };
+    for (const char *fen : cases) {
+        SCOPED_TRACE(fen);
+        EXPECT_EQ(setPosition(fen), 1);
+        EXPECT_TRUE(positionIsConsistent());
     }
 }
 
@@ -137,7 +187,7 @@ TEST(Notation, CastlingFormsBecomeKingMoves) {
     };
     for (auto &k : cases) {
         SCOPED_TRACE(k.text);
-        char buffer[LINE_BUFFER_SIZE];
+        char buffer[TEXT_SIZE];
         strcpy(buffer, k.text);
         EXPECT_EQ(readMove(buffer, k.side, 0), k.expected);
         EXPECT_STREQ(buffer, k.rewritten);
@@ -145,7 +195,7 @@ TEST(Notation, CastlingFormsBecomeKingMoves) {
 
     // Without the right the rewritten text is quoted and the move refused.
     setOrFail("r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1");
-    char buffer[LINE_BUFFER_SIZE] = "O-O-O\n";
+    char buffer[TEXT_SIZE] = "O-O-O\n";
     EXPECT_EQ(readMove(buffer, WHITE, 0), 0);
     EXPECT_STREQ(buffer, "Kc1");
     strcpy(buffer, "O-O");
@@ -249,10 +299,33 @@ TEST(Notation, GivenMoveIsOnlyCompared) {
     EXPECT_EQ(read("Nde4", BLACK, anyKnight), 0);
     EXPECT_EQ(read("N3e4", BLACK, anyKnight), anyKnight);
 
-    char buffer[LINE_BUFFER_SIZE] = "O-O\n";
+    char buffer[TEXT_SIZE] = "O-O\n";
     const Move castle = word("e8", "g8", KING, BLACK);
     EXPECT_EQ(readMove(buffer, BLACK, castle), castle);
     EXPECT_STREQ(buffer, "Kg8");
+}
+
+TEST(Notation, ListedMoveIsLookedUpInTheListAsItStands) {
+    const char *texts[] = {"e4", "e2e4", "Nf3", "Nbd2", "O-O", "Kf1", "e7e8", "x", ""};
+    for (const char *fen : {START_FEN, "4k3/4P3/8/8/8/8/8/R3K2R w KQ - 0 1"}) {
+        setOrFail(fen);
+        listMoves(attackersOf(pos.kingSquare[WHITE], WHITE), WHITE, 0);
+        for (const char *t : texts) {
+            SCOPED_TRACE(std::string(fen) + " / " + t);
+            char listed[TEXT_SIZE], fresh[TEXT_SIZE];
+            strcpy(listed, t);
+            strcpy(fresh, t);
+            EXPECT_EQ(readListedMove(listed, WHITE), readMove(fresh, WHITE, 0));
+            EXPECT_STREQ(listed, fresh);
+        }
+    }
+    // Nothing is listed: an emptied list holds no move.
+    setOrFail(START_FEN);
+    listMoves(attackersOf(pos.kingSquare[WHITE], WHITE), WHITE, 0);
+    moveCount[0] = 0;
+    char e4[] = "e4";
+    EXPECT_EQ(readListedMove(e4, WHITE), 0);
+    EXPECT_NE(readMove(e4, WHITE, 0), 0);
 }
 
 TEST(Notation, NeverReadsPastTheText) {
@@ -288,40 +361,6 @@ TEST(Notation, WritesCoordinateNotation) {
         {word("e5", "d6", PAWN, WHITE, EN_PASSANT), "e5d6"},
     };
     for (auto &k : cases) EXPECT_EQ(printed(k.m), k.text);
-}
-
-TEST(Notation, PrincipalLineWithPonderMove) {
-    Move savedPonder = engine.ponderMove;
-    engine.ponderMove = word("e7", "e5", PAWN, BLACK);
-    pvTable[0][0] = word("g1", "f3", KNIGHT, WHITE);
-    pvTable[0][1] = word("b8", "c6", KNIGHT, BLACK);
-    pvTable[0][2] = word("f1", "b5", BISHOP, WHITE);
-    pvTable[1][1] = word("a2", "a3", PAWN, WHITE);
-    pvLength[0] = 2;
-    pvLength[1] = 5;
-    testing::internal::CaptureStdout();
-    writePrincipalLine();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "(e7e5) g1f3 b8c6 ");
-
-    engine.ponderMove = 0;
-    pvLength[0] = 3;
-    testing::internal::CaptureStdout();
-    writePrincipalLine();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "g1f3 b8c6 f1b5 ");
-
-    pvLength[0] = 0;
-    testing::internal::CaptureStdout();
-    writePrincipalLine();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-
-    engine.ponderMove = word("e7", "e8", PAWN, WHITE, 0, KNIGHT);
-    testing::internal::CaptureStdout();
-    writePrincipalLine();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "(e7e8n) ");
-
-    engine.ponderMove = savedPonder;
-    pvLength[1] = 0;
-    memset(pvTable, 0, sizeof pvTable);
 }
 
 // Short algebraic text for a legal move, written from the rules with the

@@ -1,11 +1,18 @@
-// Move notation: reading typed moves (coordinate, short algebraic and the
-// castling forms) by matching them against the legal moves, and printing
-// moves in coordinate notation.
+// Text that needs the move generator: a FEN position for play, refused when
+// the side not to move is in check, and typed moves (coordinate, short
+// algebraic and the castling forms) read by matching them against the legal
+// moves; and the printing of moves in coordinate notation.
 #include <cstdio>
 #include <cstring>
 
-#include "../movegen/movegen.h"
-#include "position.h"
+#include "movegen.h"
+
+// The side not to move may not be in check, by the enemy king either.
+static bool sideNotToMoveIsSafe(Colour toMove) {
+    return !isAttacked(pos.kingSquare[toMove ^ 1], toMove ^ 1);
+}
+
+int setPosition(const char *text) { return readFen(text, sideNotToMoveIsSafe); }
 
 static bool isFileLetter(int ch) { return ch >= 'a' && ch <= 'h'; }
 static bool isRankDigit(int ch) { return ch >= '1' && ch <= '8'; }
@@ -37,7 +44,7 @@ static bool matches(const MovePattern &p, Move m) {
     return true;
 }
 
-int readMove(char *text, Colour c, Move given) {
+static int readMoveText(char *text, Colour c, Move given, bool listed) {
     // Castling is the king's two-file move; the rewrite lets the caller's
     // message show what was actually looked for.
     if (strncmp(text, "O-O-O", 5) == 0)
@@ -88,11 +95,15 @@ int readMove(char *text, Colour c, Move given) {
     pat.to = (file - 'a') + 8 * (rank - '1');
 
     if (given) return matches(pat, given) ? given : 0;
-    listMoves(attackersOf(pos.kingSquare[c], c), c, 0);
+    if (!listed) listMoves(attackersOf(pos.kingSquare[c], c), c, 0);
     for (int i = 0; i < moveCount[0]; i++)
         if (matches(pat, moveList[0][i])) return moveList[0][i];
     return 0;
 }
+
+int readMove(char *text, Colour c, Move given) { return readMoveText(text, c, given, false); }
+
+int readListedMove(char *text, Colour c) { return readMoveText(text, c, 0, true); }
 
 void writeMove(Move m) {
     printf("%c%c%c%c", 'a' + (m & 7), '1' + ((m >> 3) & 7), 'a' + ((m >> 6) & 7),

@@ -1,0 +1,77 @@
+// The platform layer on Windows.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <csignal>
+#include <cstdio>
+#include <vector>
+
+#include "platform.h"
+
+void makeStreamsUnbuffered() {
+    // Output in binary mode: lines end in "\n" as on every other system,
+    // which the interfaces read and a console shows alike. Input read from
+    // a pipe or file in binary mode too, so that a stray Ctrl+Z byte is a
+    // byte and not the end of input; typed at a console it stays in text
+    // mode, which turns the console's "\r\n" into "\n".
+    _setmode(_fileno(stdout), _O_BINARY);
+    DWORD mode;
+    if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) _setmode(_fileno(stdin), _O_BINARY);
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    setvbuf(stdin, nullptr, _IONBF, 0);
+}
+
+void ignoreInterrupt() { signal(SIGINT, SIG_IGN); }
+
+bool outputIsTerminal() {
+    DWORD mode;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+// A console holds key events, not bytes; the line reader returns only when
+// Enter is pressed, so a line waits when an Enter key-down is among them.
+static bool consoleLineWaiting(HANDLE in) {
+    DWORD count = 0;
+    if (!GetNumberOfConsoleInputEvents(in, &count)) return true;
+    if (count == 0) return false;
+    std::vector<INPUT_RECORD> events(count);
+    DWORD read = 0;
+    if (!PeekConsoleInputW(in, events.data(), count, &read)) return true;
+    for (DWORD i = 0; i < read; i++) {
+        const INPUT_RECORD &e = events[i];
+        if (e.EventType == KEY_EVENT && e.Event.KeyEvent.bKeyDown &&
+            (e.Event.KeyEvent.wVirtualKeyCode == VK_RETURN || e.Event.KeyEvent.uChar.UnicodeChar == L'\r'))
+            return true;
+    }
+    return false;
+}
+
+bool inputWaiting() {
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    // No input at all: a read meets its end at once.
+    if (in == nullptr || in == INVALID_HANDLE_VALUE) return true;
+    DWORD mode;
+    if (GetConsoleMode(in, &mode)) return consoleLineWaiting(in);
+    if (GetFileType(in) != FILE_TYPE_PIPE) return true; // a file or device never blocks
+    DWORD available = 0;
+    // A pipe whose writer has gone fails here: the end of input, which counts.
+    if (!PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr)) return true;
+    return available > 0;
+}
+
+uint64_t monotonicMs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const uint64_t ticks = uint64_t(now.QuadPart), perSecond = uint64_t(frequency.QuadPart);
+    return ticks / perSecond * 1000 + ticks % perSecond * 1000 / perSecond;
+}
+
+// Large pages on Windows need a privilege that a user rarely holds, and
+// memory allocated for them; the static tables get none.
+void adviseLargePageRange(void *, size_t) {}
