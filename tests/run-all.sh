@@ -2,9 +2,10 @@
 # Runs every check at once, each into its own log in build/checks/: the tests
 # of the 64-bit, 32-bit and sanitizer builds, the cross-build signature, the
 # install check, a bounded fuzz run, short matches under xboard (with a clock
-# and with a fixed time per move), a saved game analysed in xboard and a game
-# in PyChess with its hints on. A check is one line of the table below; its
-# log is printed when it fails.
+# and with a fixed time per move), a saved game analysed in xboard, a game in
+# PyChess with its hints on and xboard used through its menus and board as a
+# person does. A check is one line of the table below; its log is printed
+# when it fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 logs=build/checks
@@ -32,6 +33,7 @@ check match            timeout 600 bash tests/match/run.sh -e build/quorvane -o 
 check match-st         timeout 600 bash tests/match/run.sh -e build/quorvane -o build/match-st -s 1 -j 2 2
 check analysis         timeout 400 bash tests/analysis/run.sh -e build/quorvane -o build/analysis
 check pychess          timeout 400 bash tests/pychess/run.sh -e build/quorvane -o build/pychess 6
+check person           timeout 400 bash tests/person/run.sh -e build/quorvane -o build/person
 
 passed=0
 failed=0
