@@ -67,8 +67,9 @@ if [ -s "$log" ]; then
     [ "$(value undone)" -eq 0 ] || problems+=("xboard took back $(value undone) move(s) the engine made (\"Undoing extra move\")")
     [ "$(value analysed_moves)" -eq 0 ] || problems+=("the engine moved $(value analysed_moves) time(s) while analysing")
     [ "$(value silent)" -eq 0 ] || problems+=("$(value silent) of $(value positions) analysed positions got no thinking line")
+    late=$(value late)
     [ "$(value asked)" -eq 0 ] || [ "$(value answered)" -ge 1 ] ||
-        problems+=("Move Now (\"?\") was not answered by a move${late:+; first came \"$(value late)\"}")
+        problems+=("Move Now (\"?\") was not answered by a move${late:+; first came \"$late\"}")
     [ "$(value setup)" -eq 0 ] || [ "$(value setup_moves)" -ge 1 ] || problems+=("no move from the set-up position")
     [ -z "$(value broken)" ] || problems+=("xboard: $(value broken)")
 else
