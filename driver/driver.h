@@ -12,6 +12,7 @@ enum {
     STEP_QUIT = -2,
     STEP_NEW = -3,
     STEP_REMOVE = -4,
+    STEP_UCI = -5, // the first line was "uci": UCI from now on
     GAME_REPETITION = 1,
     GAME_FIFTY_MOVES = 2,
     GAME_NO_MATERIAL = 3,
@@ -46,6 +47,9 @@ struct EngineState {
 extern EngineState engine;
 
 // ---- Start-up and main loop ----
+// The command-line forms that run no game ("bench", "--help"): their exit
+// status, or -1 when the engine is to start.
+int runCommandLine(int argc, char **argv);
 void startEngine(int argc, char **argv);
 int runMainLoop(); // returns the exit status
 int readInput();
@@ -63,12 +67,24 @@ int changesPosition(const char *line);
 extern const char FEATURE_LINE[];
 
 // ---- Game moves ----
-// historyClear: no search ran since the last clear of the history counts, so
-// the clear is left out (a replayed game).
-int playGameMove(Move m, bool historyClear = false);
-// replay: the move follows the previous move of a replayed game directly,
-// with nothing run in between, so moveList[0] still holds playGameMove's
-// list of the legal moves of c and the history counts are still clear.
+// The move enters the game; the code tells whether it ended the game
+// (always 0 or 1 while pondering, see playGameMove's rule). makeGameMove
+// prints nothing, playGameMove prints the result line of a game it ended.
+// replay: a move of a replayed game that follows the game's last move with
+// nothing run in between. The history counts are still clear and are not
+// cleared again; the test for mate and stalemate, unless a draw by rule is
+// found, is owed to the game's next move: readReplayedMove settles it, or
+// settleReplayedMove where the game ends. The code is then 0.
+int makeGameMove(Move m, bool replay = false);
+int playGameMove(Move m, bool replay = false);
+// The owed test of the last replayed move, its result line printed; after it
+// moveList[0] holds the legal moves of the side to move.
+void settleReplayedMove();
+// readMove(text, c, 0) for the next move of a replayed game (c to move), which
+// also settles the owed test: a move found legal without the list shows that
+// c has one.
+int readReplayedMove(char *text, Colour c);
+// replay: the next move of a replayed game, c to move (see makeGameMove).
 int enterMove(char *text, Colour c, Move *parsed, bool replay = false);
 
 // ---- Book lines and the book reader ----
@@ -82,11 +98,34 @@ void pruneBook(Move m);
 Move bookMove(Colour c);
 void loadBook();
 
+// ---- UCI ----
+// 1 for the line that chooses UCI: "uci" alone, white space around it allowed.
+int isUciLine(const char *line);
+// The UCI session after that line; returns the exit status.
+int runUci();
+
 // ---- Input while thinking ----
 uint32_t pollInput();
 int handlePonderLine();
 
 // ---- Thinking step ----
+// Time the budget cannot see: the search reads the clock only every few
+// thousand nodes, and the interface's clock runs while the move travels
+// through the pipes. At the end of a fast time control that is a large part
+// of what is left. timeBudget gives a clock at or below zero its shortest
+// budget.
+constexpr int32_t CLOCK_RESERVE_CENTIS = 5;
+// What the protocol in use makes of a thinking step: the time budget set at
+// its start, the line printed after each iteration (while posting is on and
+// there is a principal variation) and the end once the move is chosen,
+// which returns the step's code. xboard's is in force until UCI installs
+// its own.
+struct ThinkProtocol {
+    void (*budget)();
+    void (*iterationDone)(int32_t elapsed);
+    int (*moveChosen)(int depthLimit, int32_t elapsed);
+};
+extern const ThinkProtocol *thinkProtocol;
 int think();
 // After a ponder hit: the limits from the clock as the interface last sent
 // it, still counted from the start of the ponder search.

@@ -21,13 +21,6 @@ void writePrincipalLine() {
 // the Position's own while it runs.
 static int rootPlyClock;
 
-// Time the budget cannot see: the search reads the clock only every few
-// thousand nodes, and the interface's clock runs while the move travels
-// through the pipes. At the end of a fast time control that is a large part
-// of what is left. timeBudget gives a clock at or below zero its shortest
-// budget.
-static constexpr int32_t CLOCK_RESERVE_CENTIS = 5;
-
 void refreshTimeBudget() {
     const int32_t clock = engine.clockCentis > CLOCK_RESERVE_CENTIS ? engine.clockCentis - CLOCK_RESERVE_CENTIS : 0;
     timeBudget(clock, engine.levelMoves, engine.levelIncrement, rootPlyClock, stats.softLimit,
@@ -57,6 +50,19 @@ static bool hasLegalMove(Bitboard checkers, Colour side) {
     return moveCount[0] > 0;
 }
 
+// The xboard end of a thinking step: the move line, the statistics, and the
+// move played on the game's board.
+static int playChosenMove(int depthLimit, int32_t elapsed) {
+    printf("move ");
+    writeMove(pvTable[0][0]);
+    printf("\n");
+    if (engine.postThinking) printStatistics(depthLimit, elapsed);
+    return playGameMove(pvTable[0][0]);
+}
+
+static const ThinkProtocol XBOARD_THINKING = {refreshTimeBudget, printThinkingLine, playChosenMove};
+const ThinkProtocol *thinkProtocol = &XBOARD_THINKING;
+
 int think() {
     const Colour side = pos.sideToMove;
     const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
@@ -70,7 +76,7 @@ int think() {
     stats.nodes = 0;
     stats.quiesceNodes = 0;
     rootPlyClock = pos.plyClock;
-    refreshTimeBudget();
+    thinkProtocol->budget();
     stats.startTime = currentTimeMs();
     srand(unsigned(uint32_t(stats.startTime)));
 
@@ -100,7 +106,7 @@ int think() {
                 stats.iteration--;
                 break;
             }
-            if (engine.postThinking && pvLength[0] > 0) printThinkingLine(elapsed);
+            if (engine.postThinking && pvLength[0] > 0) thinkProtocol->iterationDone(elapsed);
             if (!engine.pondering &&
                 (stats.iteration >= 32000 - score ||
                  uint64_t(uint32_t(elapsed)) > (uint64_t(stats.softLimit) >> 1)))
@@ -116,9 +122,5 @@ int think() {
         engine.ponderMove = 0;
         return engine.engineColour == pos.sideToMove ? STEP_OK : 1;
     }
-    printf("move ");
-    writeMove(pvTable[0][0]);
-    printf("\n");
-    if (engine.postThinking) printStatistics(depthLimit, elapsed);
-    return playGameMove(pvTable[0][0]);
+    return thinkProtocol->moveChosen(depthLimit, elapsed);
 }

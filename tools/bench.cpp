@@ -1,72 +1,7 @@
-// Fixed-depth search over a set of positions, each from empty tables: the
-// node total is the engine's signature, which every build must reproduce
-// exactly. Usage: quorvane-bench [depth].
-#include <cinttypes>
-#include <cstdint>
-#include <cstdio>
+// The search benchmark and the engine's signature (search/bench.cpp), as a
+// tool of its own. Usage: quorvane-bench [depth].
 #include <cstdlib>
-#include <cstring>
 
-#include "eval/eval.h"
-#include "movegen/movegen.h"
-#include "position/position.h"
 #include "search/search.h"
-#include "tools/bench_positions.h"
 
-static const int DEFAULT_DEPTH = 8;
-
-static void clearSearchState() {
-    clearTables();
-    memset(killers, 0, sizeof killers);
-    memset(historyCounts, 0, sizeof historyCounts);
-    memset(pvTable, 0, sizeof pvTable);
-    memset(pvLength, 0, sizeof pvLength);
-}
-
-// Iterative deepening as a fixed-depth think runs it. Returns the root score.
-static int searchFresh(int depth) {
-    resetSearchStats();
-    stats.startTime = currentTimeMs();
-    stats.softLimit = INT64_MAX;
-    stats.hardLimit = INT64_MAX;
-    const Colour side = pos.sideToMove;
-    const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
-    int score = 0;
-    for (stats.iteration = 1; stats.iteration <= depth; stats.iteration++) {
-        stats.scoreDropped = 0;
-        score = search(checkers, side, stats.iteration, 0, -32000, 32000, 1, 0);
-        stats.iterationScores[stats.iteration] = score;
-        // A mate for the side to move within this many plies ends the search.
-        if (stats.iteration >= 32000 - score) break;
-    }
-    return score;
-}
-
-int main(int argc, char **argv) {
-    int depth = argc > 1 ? atoi(argv[1]) : DEFAULT_DEPTH;
-    if (depth < 1) depth = 1;
-    if (depth > MAX_ITERATION) depth = MAX_ITERATION;
-    initTables();
-    adviseLargePages();
-    initEvalTables();
-    uint64_t total = 0, elapsed = 0;
-    for (int i = 0; i < FEN_COUNT; i++) {
-        if (!setPosition(BENCH_FENS[i])) {
-            printf("refused: %s\n", BENCH_FENS[i]);
-            return 1;
-        }
-        // Clearing 48 MiB of tables is not search time.
-        clearSearchState();
-        const uint64_t start = currentTimeMs();
-        const int score = searchFresh(depth);
-        elapsed += currentTimeMs() - start;
-        const uint64_t nodes = stats.nodes + stats.quiesceNodes;
-        total += nodes;
-        printf("%2d ", i + 1);
-        writeMove(pvTable[0][0]);
-        printf(" score %6d nodes %10" PRIu64 " (search %" PRIu64 " quiescence %" PRIu64 " evaluations %d)\n",
-               score, nodes, stats.nodes, stats.quiesceNodes, stats.evalCount);
-    }
-    printf("bench: %" PRIu64 " nodes %" PRIu64 " nps\n", total, total * 1000 / (elapsed ? elapsed : 1));
-    return 0;
-}
+int main(int argc, char **argv) { return runBench(argc > 1 ? atoi(argv[1]) : BENCH_DEFAULT_DEPTH); }

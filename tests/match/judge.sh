@@ -4,7 +4,8 @@
 # Usage: judge.sh GAME_DIR COLOUR PONDER [SECONDS]
 #   GAME_DIR  holds game.pgn (xboard's -sgf), debug.log (its -debug output),
 #             xboard.err (its standard error, which is also the engines') and
-#             status (xboard's exit status; 124 when the game's bound ran out)
+#             status (xboard's exit status; 124 when the game's bound ran out);
+#             with polyglot.ini (a UCI game behind polyglot) also polyglot.log
 #   COLOUR    white or black: the colour our engine (xboard's first engine) had
 #   PONDER    1 when pondering was switched on for our engine, else 0
 #   SECONDS   the fixed time per move of the game (xboard's -st), if it had one
@@ -141,6 +142,20 @@ fi
 # which is xboard's.
 refused=$(grep -aE '^(Illegal move|UNKNOWN COMMAND): ' "$dir/xboard.err" 2>/dev/null | head -n 2)
 [ -z "$refused" ] || problems+=("our engine refused: ${refused//$'\n'/ | }")
+
+# Behind polyglot (run.sh -u) our engine speaks UCI and says what input it
+# refuses in "info string" lines, which polyglot's log keeps.
+if [ -f "$dir/polyglot.ini" ]; then
+    if [ -s "$dir/polyglot.log" ]; then
+        grep -qaE '^[0-9.]+ Engine->Adapter: uciok' "$dir/polyglot.log" ||
+            problems+=("our engine sent no uciok (polyglot's log)")
+        refused=$(grep -aE '^[0-9.]+ Engine->Adapter: info string' "$dir/polyglot.log" | head -n 2 |
+            sed -E 's/^[0-9.]+ Engine->Adapter: //')
+        [ -z "$refused" ] || problems+=("our engine answered polyglot: ${refused//$'\n'/ | }")
+    else
+        problems+=("no polyglot log")
+    fi
+fi
 
 score=none
 case "$colour:$result" in

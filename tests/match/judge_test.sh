@@ -124,6 +124,30 @@ awk '/^[0-9]+ >first : / { t = $1 } /^[0-9]+ <first : move / { sub(/^[0-9]+/, t 
     "$fixtures/fixed-time-unused/debug.log" >"$d/debug.log"
 check "every move within the fixed time and using it" "$d" white 0 normal win "moves in 900 ms (median), 900 ms at most" 1
 
+# A UCI game behind polyglot: the same game with polyglot's log (the start
+# of a real one and its end) beside it.
+uci_copy() {
+    local d
+    d=$(copy "$1" "$2")
+    echo "[PolyGlot]" >"$d/polyglot.ini"
+    cp "$fixtures/polyglot.log" "$d/polyglot.log"
+    echo "$d"
+}
+d=$(uci_copy mate-as-black uci-normal)
+check "UCI behind polyglot" "$d" black 0 normal win "0-1 {Black mates}"
+
+d=$(uci_copy mate-as-black uci-refused)
+sed -i '/Engine->Adapter: bestmove/i 1798110000.000 Engine->Adapter: info string position refused (illegal move 3, e2e5); the previous position stays' "$d/polyglot.log"
+check "UCI: a position refused" "$d" black 0 abnormal win "our engine answered polyglot: info string position refused"
+
+d=$(uci_copy mate-as-black uci-no-uciok)
+sed -i '/Engine->Adapter: uciok/d' "$d/polyglot.log"
+check "UCI: no uciok" "$d" black 0 abnormal win "no uciok"
+
+d=$(uci_copy mate-as-black uci-no-log)
+rm "$d/polyglot.log"
+check "UCI: no polyglot log" "$d" black 0 abnormal win "no polyglot log"
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
     exit 1
