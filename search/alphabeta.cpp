@@ -147,7 +147,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
         }
     }
 
-    Move first, skip;
+    Move first, skip, rootLead = 0;
     if (ply > 0) {
         first = probeBestMove(key);
         if (depth >= 4 && first == 0) {
@@ -159,6 +159,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
         // The previous iteration's best move leads, and is met again in its turn.
         first = legalPvMove(side, 0);
         skip = 0;
+        rootLead = first;
     }
 
     int best = pvNode ? alpha : BELOW_ALL_SCORES;
@@ -188,6 +189,11 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
             }
             move = selectMove(row, keys, k, count);
             if (move == skip) continue;
+        }
+        if (ply == 0) {
+            // The lead is met again in its turn: it counts once.
+            if (!generated || move != rootLead) stats.rootMovesStarted++;
+            stats.rootMove = move;
         }
 
         SavedBoard saved;

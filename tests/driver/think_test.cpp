@@ -41,6 +41,8 @@ std::vector<std::string> linesOf(const std::string &text) {
 // A waiting input line at the stopAt-th periodic check (0: never).
 uint32_t pollCalls, stopAt;
 uint32_t lineWaitsAtStop() { return ++pollCalls == stopAt ? 1u : 0u; }
+// The line that waits is one that stops the search (and is not read here).
+int waitingLineStops() { return 1; }
 
 struct Hooks {
     SearchHooks saved = searchHooks;
@@ -49,8 +51,8 @@ struct Hooks {
         stopAt = stop;
         searchHooks.pondering = &engine.pondering;
         searchHooks.pollInput = lineWaitsAtStop;
-        // Not pondering, the driver's own handler stops the search and reads nothing.
-        searchHooks.handlePonderLine = handlePonderLine;
+        // Pondering, the driver's own handler; otherwise a line that stops the search.
+        searchHooks.handlePonderLine = engine.pondering ? handlePonderLine : waitingLineStops;
     }
     ~Hooks() { searchHooks = saved; }
 };
@@ -81,7 +83,7 @@ struct Replay {
     int evals = 0;
 };
 
-Replay replay(const char *fen, int depthLimit, uint32_t stop) {
+Replay replay(const char *fen, int depthLimit, uint32_t stop, bool eitherMate = false) {
     freshGame(fen);
     Hooks hooks(stop);
     Replay r;
@@ -101,7 +103,7 @@ Replay replay(const char *fen, int depthLimit, uint32_t stop) {
             r.stopped = true;
             break;
         }
-        if (d >= 32000 - score) break;
+        if (d >= 32000 - score || (eitherMate && d >= 32000 + score)) break;
     }
     r.nodes = stats.nodes;
     r.quiesceNodes = stats.quiesceNodes;
@@ -114,15 +116,20 @@ struct Thought {
     int code;
 };
 
-Thought runThink(const char *fen, int depthLimit, uint32_t stop, int post = 1) {
+Thought runThink(const char *fen, int depthLimit, uint32_t stop, int post = 1, ThinkMode mode = THINK_GAME) {
     freshGame(fen);
     engine.depthLimit = depthLimit;
     engine.postThinking = post;
+    if (mode == THINK_ANALYSE) {
+        engine.engineColour = -1;
+        engine.analysing = 1;
+        engine.analysisPending = 1;
+    }
     Hooks hooks(stop);
     fflush(stdout);
     testing::internal::CaptureStdout();
     Thought t;
-    t.code = think();
+    t.code = think(mode);
     fflush(stdout);
     t.out = testing::internal::GetCapturedStdout();
     return t;
@@ -258,6 +265,68 @@ TEST(ThinkOutput, PonderSearchAtItsDepthLimit) {
         EXPECT_EQ(lines[i].substr(0, 3), iteration) << lines[i];
         // "%2d %5d %6d %9lu  " is 27 characters; the pondered move comes next.
         EXPECT_EQ(lines[i].substr(25, 9), "  (e7d8) ") << lines[i];
+    }
+}
+
+// Analysis: the lines of the whole iterations alone, as deep as the plies go
+// (the depth limit of the games left as it was), ended by a forced mate for
+// either side or by a line; no move, no statistics, nothing played.
+TEST(ThinkOutput, AnalysisPrintsWholeIterationsOnly) {
+    struct Case {
+        const char *fen;
+        uint32_t stop; // 0: the search ends by itself
+    } cases[] = {
+        {KIWIPETE, 1}, {KIWIPETE, 3}, {MIDDLEGAME, 2},
+        {"k7/8/1K6/8/8/8/8/7R w - - 0 70", 0}, // mate in one for the side to move
+        {"k7/8/1K6/8/8/8/8/R7 b - - 0 70", 0}, // mated in two
+        {"8/8/3k4/8/8/3K4/8/8 w - - 0 1", 0},  // nothing to find: up to the last iteration
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + ", stop at check " + std::to_string(c.stop));
+        // The iterations as analysis should run them, from the same state.
+        const Replay r = replay(c.fen, MAX_ITERATION, c.stop, true);
+        std::vector<Expected> whole;
+        bool mate = false;
+        for (const Expected &e : r.iterations) {
+            if (r.stopped && &e == &r.iterations.back()) break;
+            whole.push_back(e);
+            if (e.iteration >= 32000 - e.score || e.iteration >= 32000 + e.score) {
+                mate = true;
+                break;
+            }
+        }
+        ASSERT_EQ(r.stopped, c.stop != 0);
+        if (!c.stop && !mate) {
+            ASSERT_EQ(whole.size(), size_t(MAX_ITERATION));
+        }
+        Position before;
+        memcpy(&before, &pos, offsetof(Position, undoStack));
+
+        const Thought t = runThink(c.fen, 3, c.stop, 1, THINK_ANALYSE);
+        EXPECT_EQ(t.code, STEP_OK);
+        const std::vector<std::string> lines = linesOf(t.out);
+        ASSERT_EQ(lines.size(), whole.size()) << t.out;
+        for (size_t i = 0; i < whole.size(); i++) {
+            int cs = 0;
+            expectThinkingLine(lines[i], whole[i], cs);
+        }
+        EXPECT_EQ(engine.analysisPending, c.stop ? 1 : 0) << "a stopped analysis runs again";
+        EXPECT_EQ(engine.depthLimit, 3);
+        EXPECT_EQ(engine.engineColour, -1);
+        EXPECT_EQ(engine.analysing, 1);
+        EXPECT_EQ(memcmp(&before, &pos, offsetof(Position, undoStack)), 0) << "analysis changed the board";
+    }
+}
+
+// With nothing to move, analysis says nothing and asks for no search again.
+TEST(ThinkOutput, AnalysisOfAFinishedGame) {
+    for (const char *fen : {"k7/8/1Q6/8/8/8/8/7K b - - 0 1" /* stalemate */,
+                            "R6k/6pp/8/8/8/8/8/K7 b - - 0 1" /* mated */}) {
+        const Thought t = runThink(fen, 32, 0, 1, THINK_ANALYSE);
+        EXPECT_EQ(t.out, "") << fen;
+        EXPECT_EQ(t.code, STEP_OK);
+        EXPECT_EQ(engine.analysisPending, 0) << fen;
+        EXPECT_EQ(engine.engineColour, -1);
     }
 }
 
