@@ -70,13 +70,21 @@ extern const char FEATURE_LINE[];
 // The move enters the game; the code tells whether it ended the game
 // (always 0 or 1 while pondering, see playGameMove's rule). makeGameMove
 // prints nothing, playGameMove prints the result line of a game it ended.
-// historyClear: no search ran since the last clear of the history counts, so
-// the clear is left out (a replayed game).
-int makeGameMove(Move m, bool historyClear = false);
-int playGameMove(Move m, bool historyClear = false);
-// replay: the move follows the previous move of a replayed game directly,
-// with nothing run in between, so moveList[0] still holds playGameMove's
-// list of the legal moves of c and the history counts are still clear.
+// replay: a move of a replayed game that follows the game's last move with
+// nothing run in between. The history counts are still clear and are not
+// cleared again; the test for mate and stalemate, unless a draw by rule is
+// found, is owed to the game's next move: readReplayedMove settles it, or
+// settleReplayedMove where the game ends. The code is then 0.
+int makeGameMove(Move m, bool replay = false);
+int playGameMove(Move m, bool replay = false);
+// The owed test of the last replayed move, its result line printed; after it
+// moveList[0] holds the legal moves of the side to move.
+void settleReplayedMove();
+// readMove(text, c, 0) for the next move of a replayed game (c to move), which
+// also settles the owed test: a move found legal without the list shows that
+// c has one.
+int readReplayedMove(char *text, Colour c);
+// replay: the next move of a replayed game, c to move (see makeGameMove).
 int enterMove(char *text, Colour c, Move *parsed, bool replay = false);
 
 // ---- Book lines and the book reader ----

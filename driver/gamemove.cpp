@@ -30,7 +30,23 @@ static bool materialIsDead() {
     return !k[KNIGHT] && (!(k[BISHOP] & LIGHT) || !(k[BISHOP] & ~LIGHT));
 }
 
-int makeGameMove(Move m, bool historyClear) {
+// The draw by rule the game claims after a move, if any.
+static int drawByRule(HashKey key) {
+    // Material falls only by a capture, which clears the clock.
+    if (pos.plyClock < (4 << 10)) return materialIsDead() ? GAME_NO_MATERIAL : 0;
+    return drawCheck(key, 2);
+}
+
+static int noMoveResult(Bitboard checkers, Colour side) {
+    return !checkers ? GAME_STALEMATE : side == WHITE ? GAME_WHITE_MATED : GAME_BLACK_MATED;
+}
+
+// The test for mate and stalemate of a replayed move, left for its game's
+// next move to settle.
+static bool replayResultOwed = false;
+
+int makeGameMove(Move m, bool replay) {
+    assert(!replayResultOwed);
     const Colour mover = pos.sideToMove;
     makeMove(mover, m);
     const Colour side = mover ^ 1;
@@ -41,28 +57,47 @@ int makeGameMove(Move m, bool historyClear) {
 
     // The next search's root is one ply further on.
     memmove(killers, killers + 1, 127 * sizeof killers[0]);
-    if (!historyClear) memset(historyCounts, 0, sizeof historyCounts);
+    if (!replay) memset(historyCounts, 0, sizeof historyCounts);
+
+    // A replayed game's next move, once found legal, shows that the side to
+    // move has one; only without it is the list needed. A draw by rule gives
+    // way to mate and stalemate, so with one the list is made now.
+    if (replay && !engine.pondering && !drawByRule(key)) {
+        replayResultOwed = true;
+        return 0;
+    }
 
     const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
     listMoves(checkers, side, 0);
     const bool noMove = moveCount[0] == 0;
     if (engine.pondering) return noMove ? 1 : 0;
 
-    int result;
-    if (noMove)
-        result = !checkers ? GAME_STALEMATE : side == WHITE ? GAME_WHITE_MATED : GAME_BLACK_MATED;
-    else if (pos.plyClock < (4 << 10))
-        // Material falls only by a capture, which clears the clock.
-        result = materialIsDead() ? GAME_NO_MATERIAL : 0;
-    else
-        result = drawCheck(key, 2);
+    return noMove ? noMoveResult(checkers, side) : drawByRule(key);
+}
+
+int playGameMove(Move m, bool replay) {
+    const int result = makeGameMove(m, replay);
+    if (result && !engine.pondering) printf("%s", RESULT_LINES[result]);
     return result;
 }
 
-int playGameMove(Move m, bool historyClear) {
-    const int result = makeGameMove(m, historyClear);
-    if (result && !engine.pondering) printf("%s", RESULT_LINES[result]);
-    return result;
+void settleReplayedMove() {
+    if (!replayResultOwed) return;
+    replayResultOwed = false;
+    const Colour side = pos.sideToMove;
+    const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
+    listMoves(checkers, side, 0);
+    if (moveCount[0] == 0) printf("%s", RESULT_LINES[noMoveResult(checkers, side)]);
+}
+
+int readReplayedMove(char *text, Colour c) {
+    const int r = readMoveQuickly(text, c);
+    if (r > 0) {
+        replayResultOwed = false; // c has a legal move
+        return r;
+    }
+    settleReplayedMove();
+    return r == -1 ? -1 : readListedMove(text, c);
 }
 
 // Any non-zero move word: readMove then only checks the text's syntax.
@@ -72,7 +107,7 @@ int enterMove(char *text, Colour c, Move *parsed, bool replay) {
     // After a refused "setboard" our board is not the interface's, so no
     // move can be judged legal on it.
     int r = engine.positionRefused ? readMove(text, c, SYNTAX_ONLY)
-            : replay               ? readListedMove(text, c)
+            : replay               ? readReplayedMove(text, c)
                                    : readMove(text, c, 0);
     if (engine.positionRefused && r != -1) r = 0;
     *parsed = r;

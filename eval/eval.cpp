@@ -28,7 +28,68 @@ void initEvalTables() {
     }
 }
 
-int evaluateSide(Colour c, int &forceUnits) {
+// Pawn-structure terms, which depend on the pawns alone: per pawn its rank
+// bonus, the guard bonus for the pawns it protects and -8 for a blocked push
+// square, doubled on a passed pawn, less the isolated-pawn charge on a
+// half-open file. Entries are told apart by the two pawn sets themselves, so
+// a hit is exact and the cache never changes a score. 32 bytes, so that an
+// entry never straddles two cache lines.
+struct alignas(32) PawnEntry {
+    Bitboard pawns[2];
+    Bitboard doubled; // both colours' pawns whose value counts twice (passed)
+    int32_t structure[2];
+};
+
+static constexpr int PAWN_CACHE_BITS = 11;
+// Zero at load, which is the right entry for a board without pawns.
+static PawnEntry pawnCache[1 << PAWN_CACHE_BITS];
+
+static void fillPawnEntry(PawnEntry &e, Bitboard white, Bitboard black) {
+    e.pawns[WHITE] = white;
+    e.pawns[BLACK] = black;
+    e.doubled = 0;
+    for (Colour c = WHITE; c <= BLACK; c++) {
+        const Bitboard own = e.pawns[c], enemy = e.pawns[c ^ 1];
+        int structure = 0;
+        for (Bitboard b = own; b;) {
+            const Square s = popLowestBit(b);
+            int v = pawnRankBonus[c][s] + PROTECTED_PAWN * bitCount(own & pawnAttacks[64 * c + s]) - PUSH_SQUARE;
+            if (!(enemy & frontFile[c][s])) {
+                if (!(enemy & passedMask[c][s])) {
+                    v *= 2;
+                    e.doubled |= squareBit[s];
+                }
+                if (!(own & neighbourMask[c][s])) v -= ISOLATED_PAWN;
+            }
+            structure += v;
+        }
+        e.structure[c] = structure;
+    }
+}
+
+static inline const PawnEntry &pawnEntry() {
+    const Bitboard white = pos.kindSets[PAWN] & pos.colourSets[WHITE];
+    const Bitboard black = pos.kindSets[PAWN] & pos.colourSets[BLACK];
+    // 32-bit multiplies, one instruction on either build.
+    uint32_t h = uint32_t(white ^ white >> 32) * 0x9E3779B1u + uint32_t(black ^ black >> 32) * 0x85EBCA77u;
+    PawnEntry &e = pawnCache[h >> (32 - PAWN_CACHE_BITS)];
+    if (e.pawns[WHITE] != white || e.pawns[BLACK] != black) fillPawnEntry(e, white, black);
+    return e;
+}
+
+// Squares of a set that is mostly empty and never holds more than the eight
+// around a king: counted bit by bit, which for such sets beats the full count.
+static inline int fewCount(Bitboard b) {
+    int n = 0;
+    for (; b; b &= b - 1) n++;
+    return n;
+}
+
+static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns);
+
+int evaluateSide(Colour c, int &forceUnits) { return evaluateSide(c, forceUnits, pawnEntry()); }
+
+static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns) {
     const Colour o = c ^ 1;
     const Bitboard *kinds = pos.kindSets;
     const Bitboard own = pos.colourSets[c], enemy = pos.colourSets[o];
@@ -36,7 +97,7 @@ int evaluateSide(Colour c, int &forceUnits) {
     const Bitboard zone = kingAttacks[pos.kingSquare[o]];
     const Bitboard occ = own | enemy;
     const Bitboard pinned = pinnedAgainst(ownKing, o);
-    const Bitboard ownPawns = kinds[PAWN] & own, enemyPawns = kinds[PAWN] & enemy;
+    const Bitboard ownPawns = kinds[PAWN] & own;
     const Bitboard enemyKing = squareBit[pos.kingSquare[o]];
     const Bitboard enemyQueens = kinds[QUEEN] & enemy;
 
@@ -59,38 +120,29 @@ int evaluateSide(Colour c, int &forceUnits) {
         pressure += PRESSURE_UNIT * (bitCount(towardsA & pressed) + bitCount(towardsH & pressed));
     }
 
-    Bitboard b = ownPawns;
-    while (b) {
-        Square s = popLowestBit(b);
-        const Bitboard hits = pawnAttacks[64 * c + s];
-        int v = pawnRankBonus[c][s];
-        const bool pushFree = (pawnPush[c][s] & occ) == 0;
-        if (pinned & squareBit[s]) {
-            // Pinned along its file the pawn can still advance; otherwise not.
-            if (lineKind(ownKing, s) == LINE_FILE)
-                v += pushFree ? PUSH_SQUARE : -PUSH_SQUARE;
-            else
-                v -= PUSH_SQUARE;
-        } else {
-            // At most two guarded pawns.
-            const Bitboard guarded = ownPawns & hits;
-            v += PROTECTED_PAWN * ((guarded != 0) + ((guarded & (guarded - 1)) != 0));
-            v += pushFree ? PUSH_SQUARE : -PUSH_SQUARE;
-        }
-        if (!(enemyPawns & frontFile[c][s])) {
-            if (!(enemyPawns & passedMask[c][s])) v *= 2;
-            if (!(ownPawns & neighbourMask[c][s])) v -= ISOLATED_PAWN;
-        }
-        score += v;
+    // Pawn structure from the cache; what depends on the other pieces (free
+    // push squares, pins) is added here, for all pawns at once.
+    const Bitboard doubled = pawns.doubled & ownPawns;
+    // Pawns whose push square is empty (or off the board): +8 each, twice on
+    // a doubled pawn; the cached term already holds -8 for every pawn.
+    const Bitboard pushFree = ownPawns & ~(c == WHITE ? occ >> 8 : occ << 8);
+    score += pawns.structure[c] + 2 * PUSH_SQUARE * (bitCount(pushFree) + bitCount(pushFree & doubled));
+    // A pinned pawn gets no guard bonus, and pinned off its file it cannot
+    // advance whatever stands in front of it.
+    for (Bitboard b = ownPawns & pinned; b;) {
+        const Square s = popLowestBit(b);
+        int v = PROTECTED_PAWN * bitCount(ownPawns & pawnAttacks[64 * c + s]);
+        if ((pushFree & squareBit[s]) && lineKind(ownKing, s) != LINE_FILE) v += 2 * PUSH_SQUARE;
+        score -= (doubled & squareBit[s]) ? 2 * v : v;
     }
 
     // A pinned knight still counts as force and still presses, but cannot
     // move, so it gets no square bonus.
-    b = kinds[KNIGHT] & own;
+    Bitboard b = kinds[KNIGHT] & own;
     while (b) {
         Square s = popLowestBit(b);
         force += 1;
-        pressure += PRESSURE_UNIT * bitCount(knightAttacks[s] & zone);
+        pressure += PRESSURE_UNIT * fewCount(knightAttacks[s] & zone);
         if (!(pinned & squareBit[s])) score += knightSquareBonus[s];
     }
 
@@ -102,7 +154,7 @@ int evaluateSide(Colour c, int &forceUnits) {
         Square s = popLowestBit(b);
         Bitboard a = queenAttacks(s, occQ);
         force += 4;
-        pressure += PRESSURE_UNIT * bitCount(a & zone);
+        pressure += PRESSURE_UNIT * fewCount(a & zone);
         score += bitCount(a);
     }
 
@@ -112,7 +164,7 @@ int evaluateSide(Colour c, int &forceUnits) {
         Square s = popLowestBit(b);
         Bitboard a = bishopAttacks(s, occB);
         force += 1;
-        pressure += PRESSURE_UNIT * bitCount(a & zone);
+        pressure += PRESSURE_UNIT * fewCount(a & zone);
         score += 8 * bitCount(a);
     }
 
@@ -123,7 +175,7 @@ int evaluateSide(Colour c, int &forceUnits) {
         Square s = popLowestBit(b);
         Bitboard a = rookAttacks(s, occR);
         force += 2;
-        pressure += PRESSURE_UNIT * bitCount(a & zone);
+        pressure += PRESSURE_UNIT * fewCount(a & zone);
         score += 4 * bitCount(a);
     }
 
@@ -149,7 +201,7 @@ int evaluateSide(Colour c, int &forceUnits) {
                 a = queenAttacks(s, occP);
                 force += 4;
             }
-            pressure += PRESSURE_UNIT * bitCount(a & zone);
+            pressure += PRESSURE_UNIT * fewCount(a & zone);
             int line = lineKind(ownKing, s);
             if (movesAlong(kind, line)) score += bitCount(lineAttacks(line, s, occP));
         }
@@ -164,8 +216,9 @@ int evaluateSide(Colour c, int &forceUnits) {
 
 int evaluate(Colour c) {
     int forceWhite = 0, forceBlack = 0;
-    int white = evaluateSide(WHITE, forceWhite);
-    int black = evaluateSide(BLACK, forceBlack);
+    const PawnEntry &pawns = pawnEntry();
+    int white = evaluateSide(WHITE, forceWhite, pawns);
+    int black = evaluateSide(BLACK, forceBlack, pawns);
     // The less force the opponent has left, the more a central king is worth.
     if (forceBlack < ENDGAME_FORCE)
         white += (ENDGAME_FORCE - forceBlack) * kingCentreBonus[pos.kingSquare[WHITE]];

@@ -29,6 +29,13 @@ int readMove(char *text, Colour c, Move given);
 // a caller that has just listed the legal moves of c there (listMoves at ply
 // 0 in this position), which a replayed game's previous move did.
 int readListedMove(char *text, Colour c);
+// readMove(text, c, 0) where it is plain without the list of legal moves: -1
+// for a text with no move syntax, the move when exactly one move of c could
+// match and it is legal; else MOVE_UNDECIDED (castling, promotions, en
+// passant, several moves or none, an illegal one), left to readMove. The text
+// is rewritten as readMove rewrites it.
+constexpr int MOVE_UNDECIDED = -2;
+int readMoveQuickly(char *text, Colour c);
 // Prints m in coordinate notation.
 void writeMove(Move m);
 

@@ -78,10 +78,7 @@ void applyMove(Colour c, Move m) {
 }
 
 void makeMove(Colour c, Move m) {
-    int i = pos.plyClock & 0x3FF;
-    pos.undoStack[i] = UndoRecord(uint32_t(pos.plyClock) & 0x1FFFF) |
-                       (UndoRecord(pos.stateFlags) << 17) |
-                       (UndoRecord(pos.materialBalance + 0x4000) << 27) | (UndoRecord(m) << 42);
+    writeUndoRecord(m);
     applyMove(c, m);
     assert(positionIsConsistent());
 }

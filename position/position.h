@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 typedef int Square;        // 8 * rank + file, a1 = 0, h8 = 63
 typedef uint64_t Bitboard; // bit n set: square n in the set
@@ -292,3 +294,31 @@ inline int drawCheck(HashKey key, int repeats) {
 
 // Debug cross-check of the Position invariants (sets, kings, key, material).
 bool positionIsConsistent();
+
+// The search's make and unmake: everything a move changes sits in the
+// Position's leading fields (sets, key, flags, clocks, material, kings), so
+// a copy of them taken before the move puts the board back in a few block
+// moves instead of a second pass over the move. The undo record is written
+// all the same, as makeMove writes it.
+struct alignas(16) SavedBoard {
+    unsigned char bytes[offsetof(Position, undoStack)];
+};
+
+// What makeMove records before the move at the current ply index.
+inline void writeUndoRecord(Move m) {
+    pos.undoStack[pos.plyClock & 0x3FF] = UndoRecord(uint32_t(pos.plyClock) & 0x1FFFF) |
+                                          (UndoRecord(pos.stateFlags) << 17) |
+                                          (UndoRecord(pos.materialBalance + 0x4000) << 27) | (UndoRecord(m) << 42);
+}
+
+inline void makeMoveSaving(Colour c, Move m, SavedBoard &saved) {
+    memcpy(&saved, &pos, sizeof saved);
+    writeUndoRecord(m);
+    applyMove(c, m);
+    assert(positionIsConsistent());
+}
+
+inline void restoreBoard(const SavedBoard &saved) {
+    memcpy(&pos, &saved, sizeof saved);
+    assert(positionIsConsistent());
+}

@@ -136,6 +136,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
             const int flags = pos.stateFlags;
             pos.stateFlags &= CASTLE_ALL;
             pos.plyClock += NULL_MOVE_CLOCK;
+            if (nullDepth > 0) prefetchEntries(other, nullDepth);
             const int score = -search(0, other, nullDepth, ply + 1, -beta, -alpha, 0, 0);
             pos.plyClock -= NULL_MOVE_CLOCK;
             pos.stateFlags = flags;
@@ -189,7 +190,8 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
             if (move == skip) continue;
         }
 
-        makeMove(side, move);
+        SavedBoard saved;
+        makeMoveSaving(side, move, saved);
         const Bitboard givesCheck = attackersOf(pos.kingSquare[other], other);
         int ext;
         if (givesCheck) {
@@ -202,6 +204,8 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
             ext = -1;
         }
         const int newDepth = depth + ext - 1;
+        // A depth-0 child is a quiescence node, which reads no table.
+        if (newDepth > 0) prefetchEntries(other, newDepth);
 
         int score;
         if (isFirst && pvNode) {
@@ -217,7 +221,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
                     score = -search(givesCheck, other, newDepth, ply + 1, -beta, -alpha, 1, 1);
             }
         }
-        unmakeMove(side, move);
+        restoreBoard(saved);
 
         if (!stats.searchAborted && score > best) {
             if (score > alpha) {

@@ -1,6 +1,7 @@
 // Fixed-depth search over a set of positions, each from empty tables: the
 // node total is the engine's signature, which every build must reproduce
 // exactly. Run by quorvane-bench and by the engine's own "bench".
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,13 @@
 #include "../movegen/movegen.h"
 #include "bench_positions.h"
 #include "search.h"
+
+// Microseconds: a position's search takes tens of milliseconds, so whole
+// milliseconds summed over the positions would blur the figure by percents.
+static uint64_t microseconds() {
+    using namespace std::chrono;
+    return uint64_t(duration_cast<std::chrono::microseconds>(steady_clock::now().time_since_epoch()).count());
+}
 
 static void clearSearchState() {
     clearTables();
@@ -43,17 +51,19 @@ int runBench(int depth) {
     initTables();
     adviseLargePages();
     initEvalTables();
-    uint64_t total = 0, elapsed = 0;
+    uint64_t total = 0, elapsed = 0, clearing = 0;
     for (int i = 0; i < FEN_COUNT; i++) {
         if (!setPosition(BENCH_FENS[i])) {
             printf("refused: %s\n", BENCH_FENS[i]);
             return 1;
         }
-        // Clearing 48 MiB of tables is not search time.
+        // Clearing 48 MiB of tables is not search time: timed apart.
+        const uint64_t cleared = microseconds();
         clearSearchState();
-        const uint64_t start = currentTimeMs();
+        const uint64_t start = microseconds();
+        clearing += start - cleared;
         const int score = searchFresh(depth);
-        elapsed += currentTimeMs() - start;
+        elapsed += microseconds() - start;
         const uint64_t nodes = stats.nodes + stats.quiesceNodes;
         total += nodes;
         printf("%2d ", i + 1);
@@ -61,6 +71,7 @@ int runBench(int depth) {
         printf(" score %6d nodes %10" PRIu64 " (search %" PRIu64 " quiescence %" PRIu64 " evaluations %d)\n",
                score, nodes, stats.nodes, stats.quiesceNodes, stats.evalCount);
     }
-    printf("bench: %" PRIu64 " nodes %" PRIu64 " nps\n", total, total * 1000 / (elapsed ? elapsed : 1));
+    printf("time: search %" PRIu64 " ms, table clears %" PRIu64 " ms\n", elapsed / 1000, clearing / 1000);
+    printf("bench: %" PRIu64 " nodes %" PRIu64 " nps\n", total, total * 1000000 / (elapsed ? elapsed : 1));
     return 0;
 }

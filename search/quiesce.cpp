@@ -57,11 +57,12 @@ int quiesce(Bitboard checkers, Colour side, int ply, int alpha, int beta) {
             PIECE_VALUE[moveCaptured(move)] < PIECE_VALUE[movePiece(move)] && staticExchange(move) < 0)
             continue;
 
-        makeMove(side, move);
+        SavedBoard saved;
+        makeMoveSaving(side, move, saved);
         stats.quiesceNodes++;
         const Colour other = side ^ 1;
         int score = -quiesce(attackersOf(pos.kingSquare[other], other), other, ply + 1, -beta, -alpha);
-        unmakeMove(side, move);
+        restoreBoard(saved);
 
         if (score > best) {
             if (score > alpha) {

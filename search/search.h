@@ -47,7 +47,18 @@ constexpr uint64_t UPPER_BOUND = 0x10000;
 extern uint64_t scoreTable[1u << SCORE_TABLE_BITS];
 extern uint64_t moveTable[1u << MOVE_TABLE_BITS];
 
-HashKey depthKey(Colour side, int depth);
+// Depth keys exist for remaining depths 0 to 511 only (keyTable 2048-3071).
+// An unbounded iteration depth would read into the Black flag keys and past
+// the end of keyTable, so the depth in the key is clamped to 0..511: every
+// depth from 511 up shares one key, which only costs those (rare) very deep
+// iterations some sharing between their score entries.
+constexpr int MAX_KEY_DEPTH = 511;
+
+inline HashKey depthKey(Colour side, int depth) {
+    if (depth < 0) depth = 0;
+    if (depth > MAX_KEY_DEPTH) depth = MAX_KEY_DEPTH;
+    return pos.boardKey ^ keyTable[1024 + pos.stateFlags] ^ keyTable[2048 + 2 * depth + side];
+}
 void clearTables();
 // Asks the system for large pages under the tables; call before they are used.
 void adviseLargePages();
@@ -56,6 +67,15 @@ bool probeBound(HashKey key, int &score, bool &upper);
 void storeBound(HashKey key, int score, bool upper);
 Move probeBestMove(HashKey key);
 void storeBestMove(HashKey key, Move m);
+// Starts loading the two entries that a search of the current position for
+// side at this depth reads first. Nearly every probe misses the caches;
+// asked for as soon as the position is made, the load overlaps the work
+// before the probe. Always inlined: the compiler counts a prefetch as free of
+// side effects and would otherwise drop the whole call.
+__attribute__((always_inline)) inline void prefetchEntries(Colour side, int depth) {
+    __builtin_prefetch(&scoreTable[depthKey(side, depth) & ((uint64_t(1) << SCORE_TABLE_BITS) - 1)]);
+    __builtin_prefetch(&moveTable[positionKey(side) & ((uint64_t(1) << MOVE_TABLE_BITS) - 1)]);
+}
 
 // ---- Exchange evaluation and quiescence ----
 extern const int CAPTURE_ORDER[8];

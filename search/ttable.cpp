@@ -22,19 +22,6 @@ void adviseLargePages() {
 static constexpr uint64_t SCORE_INDEX_MASK = (uint64_t(1) << SCORE_TABLE_BITS) - 1;
 static constexpr uint64_t MOVE_INDEX_MASK = (uint64_t(1) << MOVE_TABLE_BITS) - 1;
 
-// Depth keys exist for remaining depths 0 to 511 only (keyTable 2048-3071).
-// An unbounded iteration depth would read into the Black flag keys and past
-// the end of keyTable, so the depth in the key is clamped to 0..511: every
-// depth from 511 up shares one key, which only costs those (rare) very deep
-// iterations some sharing between their score entries.
-static constexpr int MAX_KEY_DEPTH = 511;
-
-HashKey depthKey(Colour side, int depth) {
-    if (depth < 0) depth = 0;
-    if (depth > MAX_KEY_DEPTH) depth = MAX_KEY_DEPTH;
-    return pos.boardKey ^ keyTable[1024 + pos.stateFlags] ^ keyTable[2048 + 2 * depth + side];
-}
-
 void clearTables() {
     memset(scoreTable, 0, sizeof scoreTable);
     memset(moveTable, 0, sizeof moveTable);

@@ -62,9 +62,10 @@ echo "perft: depth 4 on the standard positions, $total leaves"
 
 leaf=$(run quorvane-bench-eval 1000 | grep signature)
 [ "$leaf" = "$(build/quorvane-bench-eval 1000 | grep signature)" ] || fail "evaluation/quiescence signature: $leaf"
-# Every position's move, score and counts; the speed figure is dropped.
+# Every position's move, score and counts; the timings are dropped.
+counts() { sed -e '/^time: /d' -e 's/ [0-9]* nps$//'; }
 bench=$(run quorvane-bench 7)
-diff <(sed 's/ [0-9]* nps$//' <<<"$bench") <(build/quorvane-bench 7 | sed 's/ [0-9]* nps$//') ||
+diff <(counts <<<"$bench") <(build/quorvane-bench 7 | counts) ||
     fail "search signature differs from the native build's"
 echo "${bench##*$'\n'} (emulated)"
 

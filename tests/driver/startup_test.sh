@@ -111,19 +111,21 @@ done
 [ ! -s "$work/err" ] || fail "--help: wrote to standard error"
 
 # bench [DEPTH]: the benchmark tool's output from the engine itself (the
-# nps figure aside), ending with the bench line, status 0; a depth that is
+# timings aside), ending with the bench line, status 0; a depth that is
 # no number or too small searches depth 1, as the tool's does. Input is not
 # read.
 # The tool is the one beside the perft tool: of the same build, or the
 # native build's when the engine runs in an emulator.
 bench_tool="$(dirname "${2:-$engine}")/quorvane-bench"
+# The node counts without the timing line and the speed figure.
+counts() { sed -e '/^time: /d' -e 's/ [0-9]* nps$//' "$@"; }
 for depth in 1 2 x 0; do
     run $'e2e4\n' bench "$depth"
     [ "$status" -eq 0 ] || fail "bench $depth: exit status $status"
     tail -n 1 "$work/out" | grep -qE '^bench: [0-9]+ nodes [0-9]+ nps$' ||
         fail "bench $depth: last line is not the bench line: $(tail -n 1 "$work/out")"
     if [ -x "$bench_tool" ]; then
-        diff <(sed 's/ [0-9]* nps$//' "$work/out") <("$bench_tool" "$depth" | sed 's/ [0-9]* nps$//') >/dev/null ||
+        diff <(counts "$work/out") <("$bench_tool" "$depth" | counts) >/dev/null ||
             fail "bench $depth: differs from quorvane-bench $depth"
     else
         fail "quorvane-bench not found beside the engine"
@@ -132,7 +134,7 @@ done
 run '' bench 1
 cp "$work/out" "$work/bench1"
 run '' bench 2
-! cmp -s <(sed 's/ [0-9]* nps$//' "$work/out") <(sed 's/ [0-9]* nps$//' "$work/bench1") ||
+! cmp -s <(counts "$work/out") <(counts "$work/bench1") ||
     fail "bench 2 searched as bench 1"
 
 if [ "$failures" -ne 0 ]; then
