@@ -119,7 +119,6 @@ done
 bench_tool="$(dirname "${2:-$engine}")/quorvane-bench"
 # The node counts without the timing line and the speed figure.
 counts() { sed -e '/^time: /d' -e 's/ [0-9]* nps$//' "$@"; }
-counts() { sed -e '/^time: /d' -e 's/ [0-9]* nps$//' "$@"; }
 for depth in 1 2 x 0; do
     run $'e2e4\n' bench "$depth"
     [ "$status" -eq 0 ] || fail "bench $depth: exit status $status"
