@@ -86,7 +86,7 @@ deb: dist-source
 	cd build-deb/quorvane-$(VERSION) && dpkg-buildpackage -us -uc -b >../build.log 2>&1 || { tail -n 30 ../build.log; exit 1; }
 	ls build-deb/*.deb
 
-# libFuzzer targets (clang): build-fuzz/fuzz_protocol, fuzz_fen, fuzz_book.
+# libFuzzer targets (clang): build-fuzz/fuzz_protocol, fuzz_fen, fuzz_book, fuzz_uci.
 fuzzbuild:
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
 		-DQUORVANE_FUZZ=ON -DQUORVANE_TESTS=OFF $(CMAKE_FLAGS) >/dev/null

@@ -123,6 +123,12 @@ void loadBook();
 int isUciLine(const char *line);
 // The UCI session after that line; returns the exit status.
 int runUci();
+// Its parts, for tests: the handshake and UCI's hooks; one line run as
+// between searches: 0 after "quit", 2 for a refused "position", else 1.
+// Lines arriving during a "go" are read from standard input through the
+// search's input hooks.
+void startUci();
+int runUciLine(const char *line);
 
 // ---- Input while thinking ----
 uint32_t pollInput();

@@ -240,6 +240,16 @@ static int handleSearchLine() {
     return 1;
 }
 
+// The search's hook: every line that waits, as long as the search goes on.
+// Lines often come in bursts ("isready", or "ponderhit" and more), and the
+// next look at the input is 65536 nodes away.
+static int handleWaitingLines() {
+    for (;;) {
+        const int stop = handleSearchLine();
+        if (stop || !searchHooks.pollInput || !searchHooks.pollInput()) return stop;
+    }
+}
+
 // ---- Commands at rest ----
 
 static void announce() {
@@ -303,16 +313,18 @@ static int setUpPosition(char **t, int n, char *why, size_t size) {
     return 1;
 }
 
-static void cmdPosition(char **t, int n) {
+// False when the line was refused.
+static bool cmdPosition(char **t, int n) {
     char why[64];
     if (setUpPosition(t, n, why, sizeof why)) {
         joinTokens(t, 0, n, lastGoodPosition, sizeof lastGoodPosition);
-        return;
+        return true;
     }
     printf("info string position refused (%s); the previous position stays\n", why);
     strcpy(scratch, lastGoodPosition);
     splitTokens(scratch);
     setUpPosition(tokens, tokenCount, why, sizeof why);
+    return false;
 }
 
 // A decimal number filling the whole token.
@@ -421,7 +433,7 @@ static void cmdNewGame() {
     memset(historyCounts, 0, sizeof historyCounts);
 }
 
-// Runs the line in lineBuffer; 0 for "quit".
+// Runs the line in lineBuffer; 0 for "quit", 2 for a refused "position".
 static int runLine() {
     splitTokens(lineBuffer);
     const int at = firstCommand();
@@ -432,7 +444,7 @@ static int runLine() {
     if (same(word, "quit")) return 0;
     if (same(word, "uci")) announce();
     else if (same(word, "isready")) printf("readyok\n");
-    else if (same(word, "position")) cmdPosition(t, n);
+    else if (same(word, "position")) return cmdPosition(t, n) ? 1 : 2;
     else if (same(word, "go")) cmdGo(t, n);
     else if (same(word, "setoption")) cmdSetoption(t, n);
     else if (same(word, "ucinewgame")) cmdNewGame();
@@ -440,14 +452,24 @@ static int runLine() {
     return 1;
 }
 
-int runUci() {
+void startUci() {
     thinkProtocol = &UCI_THINKING;
-    searchHooks.handlePonderLine = handleSearchLine;
+    searchHooks.handlePonderLine = handleWaitingLines;
     engine.postThinking = 1;
     engine.ponderEnabled = 0;
     engine.engineColour = -1;
     if (!ownBook) engine.bookActive = 0;
     announce();
+}
+
+int runUciLine(const char *line) {
+    snprintf(lineBuffer, sizeof lineBuffer, "%s", line);
+    const int code = runLine();
+    return quitting ? 0 : code;
+}
+
+int runUci() {
+    startUci();
     for (;;) {
         if (!lineWaiting && !readLine()) return 0;
         lineWaiting = false;
