@@ -111,6 +111,8 @@ run_steps() {
     choose Engine "Move Now"
     wait_for "\"?\" sent" "$(sent '\?')" 1 || return 1
     wait_for "move after Move Now" "$engine_moves" 1 || return 1
+    sleep 1
+    shot movenow
     step "game: 2. d4, then Retract Move"
     move d2 d4
     wait_for "reply to d4" "$engine_moves" 2 || return 1
@@ -118,6 +120,7 @@ run_steps() {
     choose Engine "Retract Move"
     wait_for "take-back sent" "$(sent '(remove|undo)')" 1 || return 1
     sleep 1
+    shot takeback
     step "game: 2. Nf3 instead"
     move g1 f3
     wait_for "reply to Nf3" "$engine_moves" 3 || return 1
