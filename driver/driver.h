@@ -21,6 +21,9 @@ enum {
     GAME_BLACK_MATED = 6
 };
 
+constexpr int POSITION_REFUSED = 1;
+constexpr int POSITION_EMPTY = 2;
+
 constexpr int LINE_BUFFER_SIZE = 256;
 // fgets count for a line: at most 254 characters, line end included.
 constexpr int LINE_READ_COUNT = 255;
@@ -39,8 +42,16 @@ struct EngineState {
     int32_t bookActive;     // the opening book may still supply moves
     // A "setboard" was refused: the interface holds a position we do not
     // have, so moves are refused and "go" does not think until "new" or an
-    // accepted "setboard".
+    // accepted "setboard". POSITION_EMPTY for a board without pieces, which
+    // interfaces send to park an analyser: refused without a word.
     int32_t positionRefused;
+    // Analysis mode: the engine searches the side to move with no clock and
+    // plays nothing; analysisPending while that position still wants a
+    // search (a line stopped it, or it changed).
+    int32_t analysing;
+    int32_t analysisPending;
+    // Milliseconds per move from "st", 0 when the clock and "level" decide.
+    int32_t fixedMoveMs;
     char pendingLine[LINE_BUFFER_SIZE]; // line left for the main loop, empty when [0] == 0
 };
 
@@ -64,6 +75,15 @@ int executeCommand(char *line);
 // 1 for "setboard" and "undo", which must not change the board under a
 // running ponder search.
 int changesPosition(const char *line);
+// How a line that arrives while the engine searches is dealt with.
+enum {
+    WHILE_SEARCHING_STOPS = 0,   // stops the search; the main loop runs it
+    WHILE_SEARCHING_HANDLED = 1, // run at once, the search goes on
+    WHILE_ANALYSING_HANDLED = 2, // run at once in analysis mode, stops a game search
+    WHILE_SEARCHING_MOVE_NOW = 3, // "?": a game search stops, used up
+    WHILE_SEARCHING_FORCE = 4     // a game search stops and plays nothing; analysis goes on
+};
+int whileSearching(const char *line);
 extern const char FEATURE_LINE[];
 
 // ---- Game moves ----
@@ -132,7 +152,20 @@ struct ThinkProtocol {
     int (*moveChosen)(int depthLimit, int32_t elapsed);
 };
 extern const ThinkProtocol *thinkProtocol;
-int think();
+enum ThinkMode {
+    THINK_GAME,   // book or search under the clock, then the move is played
+    THINK_ANALYSE // the side to move without clock or move, until input or the end
+};
+int think(ThinkMode mode = THINK_GAME);
+// Deepest iteration of an analysis: as deep as the plies allow; the fuzzer
+// lowers it to keep its searches short.
+extern int analysisDepthLimit;
+// The answers that need the running or last search: the status line of "."
+// and the move of "hint".
+void writeSearchStatus();
+void writeHint();
+// The running game search ends without a move ("force" arrived during it).
+void abandonSearch();
 // After a ponder hit: the limits from the clock as the interface last sent
 // it, still counted from the start of the ponder search.
 void refreshTimeBudget();

@@ -71,6 +71,12 @@ int makeGameMove(Move m, bool replay) {
     listMoves(checkers, side, 0);
     const bool noMove = moveCount[0] == 0;
     if (engine.pondering) return noMove ? 1 : 0;
+    // A move made while analysing ends no game: the new position is analysed,
+    // a finished one included (it has nothing to search and says nothing).
+    if (engine.analysing) {
+        engine.analysisPending = 1;
+        return STEP_OK;
+    }
 
     return noMove ? noMoveResult(checkers, side) : drawByRule(key);
 }

@@ -102,23 +102,34 @@ int startPonder() {
 int runMainLoop() {
     int lastResult = STEP_REJECTED;
     for (;;) {
-        if (engine.engineColour == pos.sideToMove) {
-            lastResult = think();
-        } else if (lastResult == STEP_OK && engine.ponderEnabled && engine.engineColour != -1 &&
-                   !engine.bookActive) {
-            lastResult = startPonder();
-        }
-        if (!engine.ponderEnabled || lastResult != STEP_OK || engine.engineColour == -1 ||
-            engine.bookActive) {
+        if (engine.analysing) {
+            // Analysis: search the position while it wants it, then block
+            // reading the next line (the search's own end leaves nothing to do).
+            if (engine.analysisPending && !engine.positionRefused) think(THINK_ANALYSE);
             lastResult = readInput();
-            if (lastResult > 0) engine.engineColour = -1;
+        } else {
+            if (engine.engineColour == pos.sideToMove) {
+                lastResult = think();
+            } else if (lastResult == STEP_OK && engine.ponderEnabled && engine.engineColour != -1 &&
+                       !engine.bookActive) {
+                lastResult = startPonder();
+            }
+            if (!engine.ponderEnabled || lastResult != STEP_OK || engine.engineColour == -1 ||
+                engine.bookActive) {
+                lastResult = readInput();
+                if (lastResult > 0) engine.engineColour = -1;
+            }
         }
         if (lastResult == STEP_QUIT) return 0;
         if (lastResult == STEP_UCI) return runUci();
-        if (lastResult == STEP_NEW) loadBook();
+        if (lastResult == STEP_NEW) {
+            engine.analysing = 0; // "new" ends an analysis as it ends a game
+            loadBook();
+        }
         if (lastResult == STEP_REMOVE) {
             takeBack();
             takeBack();
+            engine.analysisPending = engine.analysing;
         }
     }
 }

@@ -77,6 +77,41 @@ void applyMove(Colour c, Move m) {
     }
 }
 
+HashKey boardKeyAfter(Colour c, Move m, int &flagsAfter) {
+    const Square f = moveFrom(m), t = moveTo(m);
+    const int piece = movePiece(m), captured = moveCaptured(m);
+    HashKey key = pos.boardKey ^ pieceKey(piece, c, f) ^ pieceKey(piece, c, t);
+    int flags = pos.stateFlags & CASTLE_ALL;
+    if (captured == EN_PASSANT) {
+        key ^= pieceKey(PAWN, c ^ 1, (t & 7) | (f & 56));
+    } else if (captured) {
+        key ^= pieceKey(captured, c ^ 1, t);
+        if (captured == ROOK) flags &= castleMask[t];
+    }
+    switch (piece) {
+    case PAWN:
+        if (!((f ^ t) & 8))
+            flags |= f ^ 24;
+        else if ((t & 56) == 0 || (t & 56) == 56)
+            key ^= pieceKey(PAWN, c, t) ^ pieceKey(movePromotion(m), c, t);
+        break;
+    case KING:
+        flags &= ~(0x140 << c);
+        if (((f ^ t) & 3) == 2) {
+            const Square rf = t == 2 ? 0 : t == 6 ? 7 : t == 62 ? 63 : 56;
+            key ^= pieceKey(ROOK, c, rf) ^ pieceKey(ROOK, c, (f + t) / 2);
+        }
+        break;
+    case ROOK:
+        flags &= castleMask[f];
+        break;
+    default:
+        break;
+    }
+    flagsAfter = flags;
+    return key;
+}
+
 void makeMove(Colour c, Move m) {
     writeUndoRecord(m);
     applyMove(c, m);

@@ -253,6 +253,9 @@ void buildPawnTables(Colour c);
 // Make and unmake.
 void applyMove(Colour c, Move m);
 void makeMove(Colour c, Move m);
+// boardKey and stateFlags that applyMove(c, m) would leave, without making
+// the move: the search asks for table entries ahead with them.
+HashKey boardKeyAfter(Colour c, Move m, int &flagsAfter);
 void unmakeMove(Colour c, Move m);
 void takeBack();
 

@@ -98,6 +98,29 @@ static inline Move selectMove(Move *row, int *keys, int k, int count) {
     return move;
 }
 
+// A node whose first listed move did not cut will most likely search all
+// the others: their children's table entries are asked for at once, each
+// child's probe then finds its entry on the way or in the cache. The depth
+// is the one the move will most likely be searched at (a quiet move late in
+// the list reduced, no check); a wrong guess costs one wasted load.
+static void prefetchChildren(const Move *moves, int n, Colour side, int depth, int pvNode) {
+    const Colour other = side ^ 1;
+    const Bitboard enemyPawns = pos.kindSets[PAWN] & pos.colourSets[other];
+    for (int i = 0; i < n; i++) {
+        const Move m = moves[i];
+        const bool reduced = depth >= 3 && !pvNode && !moveCaptured(m) && !movePromotion(m) &&
+                             !(movePiece(m) == PAWN && !(passedMask[side][moveTo(m)] & enemyPawns));
+        const int childDepth = depth - 1 - reduced;
+        if (childDepth <= 0 || childDepth > MAX_KEY_DEPTH) continue;
+        int flags;
+        const HashKey board = boardKeyAfter(side, m, flags);
+        const HashKey key = board ^ keyTable[1024 + 2048 * other + flags];
+        const HashKey dkey = board ^ keyTable[1024 + flags] ^ keyTable[2048 + 2 * childDepth + other];
+        __builtin_prefetch(&scoreTable[dkey & ((uint64_t(1) << SCORE_TABLE_BITS) - 1)]);
+        __builtin_prefetch(&moveTable[key & ((uint64_t(1) << MOVE_TABLE_BITS) - 1)]);
+    }
+}
+
 int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int beta, int pvNode,
            int nullAllowed) {
     assert(ply >= 0 && ply < MAX_PLY);
@@ -147,7 +170,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
         }
     }
 
-    Move first, skip;
+    Move first, skip, rootLead = 0;
     if (ply > 0) {
         first = probeBestMove(key);
         if (depth >= 4 && first == 0) {
@@ -159,6 +182,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
         // The previous iteration's best move leads, and is met again in its turn.
         first = legalPvMove(side, 0);
         skip = 0;
+        rootLead = first;
     }
 
     int best = pvNode ? alpha : BELOW_ALL_SCORES;
@@ -186,8 +210,14 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
                 for (int j = k; j < count; j++) keys[j] = orderKey(row[j], killer);
                 keysAt = historyChanges;
             }
+            if (k == 1 && depth >= 2) prefetchChildren(row + 1, count - 1, side, depth, pvNode);
             move = selectMove(row, keys, k, count);
             if (move == skip) continue;
+        }
+        if (ply == 0) {
+            // The lead is met again in its turn: it counts once.
+            if (!generated || move != rootLead) stats.rootMovesStarted++;
+            stats.rootMove = move;
         }
 
         SavedBoard saved;

@@ -17,6 +17,11 @@ struct SearchStats {
     int32_t iterationScores[MAX_PLY]; // root score by iteration
     int32_t searchAborted;      // the running search must unwind
     int32_t scoreDropped;       // root score fell > 40 below the last iteration's
+    // Progress at the root, for the interface's status request: legal root
+    // moves, those begun in this iteration, and the one being searched.
+    int32_t rootMoveCount;
+    int32_t rootMovesStarted;
+    Move rootMove;
     uint64_t nodeLimit;         // nodes + quiesceNodes that stop the search, 0 = none
 };
 

@@ -2,10 +2,11 @@
 # Runs every check at once, each into its own log in build/checks/: the tests
 # of the 64-bit, 32-bit and sanitizer builds, the cross-build signature, the
 # Windows and ARM builds under their emulators, the install check, the
-# Debian package and the Windows zips, a bounded fuzz run and two short
-# matches under xboard, one over xboard's protocol and one over UCI through
-# polyglot. A check is one line of the table below; its log is printed when
-# it fails.
+# Debian package and the Windows zips, a bounded fuzz run, short matches under
+# xboard (over xboard's protocol, at a fixed time per move and over UCI
+# through polyglot), a saved game analysed in xboard, a game in PyChess with
+# its hints on and xboard used through its menus and board as a person does.
+# A check is one line of the table below; its log is printed when it fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 logs=build/checks
@@ -35,6 +36,10 @@ check package          bash tests/install/package.sh
 check fuzz             bash tests/fuzz/run.sh -b build-fuzz -s 30
 check match            timeout 600 bash tests/match/run.sh -e build/quorvane -o build/match -t 40/10 4
 check match-uci        timeout 600 bash tests/match/run.sh -u -e build/quorvane -o build/match-uci -t 40/10 4
+check match-st         timeout 600 bash tests/match/run.sh -e build/quorvane -o build/match-st -s 1 -j 2 2
+check analysis         timeout 400 bash tests/analysis/run.sh -e build/quorvane -o build/analysis
+check pychess          timeout 400 bash tests/pychess/run.sh -e build/quorvane -o build/pychess 6
+check person           timeout 400 bash tests/person/run.sh -e build/quorvane -o build/person
 
 passed=0
 failed=0

@@ -32,8 +32,12 @@ if [ -x "$dir/quorvane.exe" ]; then
         wine "$dir/$tool.exe" "$@" | tr -d '\r'
     }
     windows_path=Z:$(tr / '\\' <<<"$dir/quorvane.exe")
-    printf '#!/bin/sh\nexport WINEPREFIX=%q WINEDEBUG=-all\nexec wine %q %q "$@"\n' \
-        "$WINEPREFIX" "$dir/quorvane-relay.exe" "$windows_path" >"$engine"
+    # Now and then wine reports on standard error that a process lost its
+    # connection to wine's server as it ended ("wine client error:..."):
+    # wine's line, not the engine's, and dropped.
+    printf '#!/bin/bash\nexport WINEPREFIX=%q WINEDEBUG=-all\n%s\nexec wine %q %q "$@"\n' "$WINEPREFIX" \
+        "exec 2> >(exec grep --line-buffered -v '^wine client error:' >&2)" \
+        "$dir/quorvane-relay.exe" "$windows_path" >"$engine"
     # Not the start-up test: its terminal case needs the engine on a console,
     # and wine draws a console on a terminal with escape sequences of its own.
     scripts=(book thinking)

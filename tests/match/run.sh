@@ -15,12 +15,14 @@
 # UCI-to-xboard adapter), and polyglot runs the engine. The games are judged
 # alike, and polyglot's log in addition for engine lines that refuse input.
 #
-# Usage: run.sh [-u] [-e ENGINE] [-o DIR] [-t MOVES/SECONDS] [-j JOBS] [GAMES]
+# Usage: run.sh [-u] [-e ENGINE] [-o DIR] [-t MOVES/SECONDS | -s SECONDS] [-j JOBS] [GAMES]
 #   -u      the engine in UCI mode behind polyglot
 #   ENGINE  the engine binary (default build/quorvane of this checkout)
 #   DIR     where the games are kept (default build/match): match.pgn, and per
 #           game the PGN, xboard's debug log and its error output
 #   MOVES/SECONDS  time control (default 40/10: 40 moves in 10 seconds)
+#   SECONDS  a fixed time per move instead (xboard's -st): each move must come
+#            within it
 #   JOBS    games played at once (default 1)
 #   GAMES   number of games (default 4)
 # Exit status 0 only when every game was played and ended normally.
@@ -31,6 +33,7 @@ root=$(cd "$here/../.." && pwd)
 engine=$root/build/quorvane
 out=$root/build/match
 tc=40/10
+st=""
 jobs=1
 games=4
 uci=0
@@ -39,12 +42,13 @@ uci=0
 long_game=100
 
 usage() { sed -n '/^# Usage:/,/^# Exit/p' "$0" | sed 's/^# \{0,1\}//'; }
-while getopts ue:o:t:j:h opt; do
+while getopts ue:o:t:s:j:h opt; do
     case $opt in
     u) uci=1 ;;
     e) engine=$OPTARG ;;
     o) out=$OPTARG ;;
     t) tc=$OPTARG ;;
+    s) st=$OPTARG ;;
     j) jobs=$OPTARG ;;
     *) usage; exit 2 ;;
     esac
@@ -57,6 +61,10 @@ if ! [[ $games =~ ^[1-9][0-9]*$ && $jobs =~ ^[1-9][0-9]*$ && $tc =~ ^([1-9][0-9]
 fi
 tc_moves=${BASH_REMATCH[1]}
 tc_seconds=${BASH_REMATCH[2]}
+if [ -n "$st" ] && ! [[ $st =~ ^[1-9][0-9]*$ ]]; then
+    usage
+    exit 2
+fi
 
 find_tool() {
     local name=$1 path
@@ -93,12 +101,18 @@ display=$(head -n 1 "$out/display")
 # long-game limit; the rest of the bound is start-up and slack.
 sessions=$(((long_game + tc_moves - 1) / tc_moves + 1))
 game_bound=$((2 * sessions * tc_seconds + 60))
+[ -n "$st" ] && game_bound=$((2 * long_game * st + 60))
 
 ours_white() { [ $(($1 % 2)) -eq 1 ]; }
 ponders() { [ $((($1 - 1) / 2 % 2)) -eq 1 ]; }
 
 play_game() {
-    local i=$1 dir=$out/game-$i
+    local i=$1 dir=$out/game-$i clock
+    if [ -n "$st" ]; then
+        clock=(-st "$((st / 60)):$(printf %02d $((st % 60)))")
+    else
+        clock=(-tc "$((tc_seconds / 60)):$(printf %02d $((tc_seconds % 60)))" -mps "$tc_moves")
+    fi
     mkdir -p "$dir/engine" "$dir/opponent" "$dir/home"
     local first=$engine
     if [ $uci -eq 1 ]; then
@@ -118,7 +132,7 @@ EOF
     local args=(-noGUI -xexit -mm -saveSettingsOnExit false
         -fcp "$first" -fd "$dir/engine"
         -scp "$here/fairymax.sh" -sd "$dir/opponent"
-        -tc "$((tc_seconds / 60)):$(printf %02d $((tc_seconds % 60)))" -mps "$tc_moves"
+        "${clock[@]}"
         -autoCallFlag true -testClaims true -checkMates false -materialDraws false
         -adjudicateDrawMoves "$long_game" -pgnExtendedInfo true
         -sgf "$dir/game.pgn" -debug -nameOfDebugFile "$dir/debug.log")
@@ -154,7 +168,7 @@ for i in $(seq "$games"); do
     ours_white "$i" && colour=white
     ponder=0
     ponders "$i" && ponder=1
-    verdict=$(bash "$here/judge.sh" "$dir" "$colour" "$ponder")
+    verdict=$(bash "$here/judge.sh" "$dir" "$colour" "$ponder" $st)
     normal=$?
     summary=$(sed -n 's/^summary: //p' <<<"$verdict")
     if [ $normal -eq 0 ]; then

@@ -59,6 +59,47 @@ TEST(MakeUnmake, EveryMoveRestoresEveryField) {
     }
 }
 
+// The key and flags worked out ahead of a move are the ones making it
+// leaves, for every kind of move: captures, en passant, promotions,
+// castling, rook and king moves that lose rights, double steps.
+TEST(MakeUnmake, KeyAheadOfAMoveMatchesTheMove) {
+    for (const char *fen : VARIED) {
+        ASSERT_TRUE(readFen(fen, nullptr)) << fen;
+        const Colour side = pos.sideToMove;
+        for (Move m : pseudoMoves(side)) {
+            int flags = -1;
+            const HashKey key = boardKeyAfter(side, m, flags);
+            makeMove(side, m);
+            EXPECT_EQ(key, pos.boardKey) << fen << " move " << m;
+            EXPECT_EQ(flags, pos.stateFlags) << fen << " move " << m;
+            unmakeMove(side, m);
+        }
+    }
+}
+
+// The search's make and restore: the same board and the same undo record
+// as makeMove, and every field back afterwards.
+TEST(MakeUnmake, SavedBoardMakesAndRestoresAsMakeAndUnmake) {
+    for (const char *fen : VARIED) {
+        ASSERT_TRUE(readFen(fen, nullptr)) << fen;
+        const Colour side = pos.sideToMove;
+        Snapshot before;
+        before.take();
+        for (Move m : pseudoMoves(side)) {
+            makeMove(side, m);
+            Snapshot made;
+            made.take();
+            unmakeMove(side, m);
+            SavedBoard saved;
+            makeMoveSaving(side, m, saved);
+            EXPECT_TRUE(made.sameBoard()) << fen << " move " << m;
+            EXPECT_EQ(memcmp(made.undo, pos.undoStack, sizeof made.undo), 0) << fen << " move " << m;
+            restoreBoard(saved);
+            ASSERT_TRUE(before.sameBoard()) << fen << " move " << m;
+        }
+    }
+}
+
 // Applying a move twice restores the sets, key and king squares by itself.
 TEST(MakeUnmake, ApplyTwiceIsTheIdentityOnTheBoard) {
     for (const char *fen : VARIED) {
