@@ -22,15 +22,19 @@ void writePrincipalLine() {
 // the Position's own while it runs.
 static int rootPlyClock;
 
+void fixedTimeBudget(int64_t moveMs, int64_t &softLimit, int64_t &hardLimit) {
+    // Iterations go on until the time is up, so the move takes most of it
+    // and, with the reserve, never more.
+    int64_t deadline = moveMs - CLOCK_RESERVE_CENTIS * 10;
+    if (deadline < 1) deadline = 1;
+    // think starts no iteration past half the soft limit.
+    hardLimit = deadline;
+    softLimit = 2 * deadline;
+}
+
 void refreshTimeBudget() {
     if (engine.fixedMoveMs > 0) {
-        // A fixed time per move: iterations go on until the time is up, so
-        // the move takes most of it and, with the reserve, never more.
-        int64_t deadline = int64_t(engine.fixedMoveMs) - CLOCK_RESERVE_CENTIS * 10;
-        if (deadline < 1) deadline = 1;
-        // think starts no iteration past half the soft limit.
-        stats.hardLimit = deadline;
-        stats.softLimit = 2 * deadline;
+        fixedTimeBudget(engine.fixedMoveMs, stats.softLimit, stats.hardLimit);
         return;
     }
     const int32_t clock = engine.clockCentis > CLOCK_RESERVE_CENTIS ? engine.clockCentis - CLOCK_RESERVE_CENTIS : 0;
