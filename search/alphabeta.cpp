@@ -113,8 +113,8 @@ static void prefetchChildren(const Move *moves, int n, Colour side, int depth, i
         const HashKey board = boardKeyAfter(side, m, flags);
         const HashKey key = board ^ keyTable[1024 + 2048 * other + flags];
         const HashKey dkey = board ^ keyTable[1024 + flags] ^ keyTable[2048 + 2 * childDepth + other];
-        __builtin_prefetch(&scoreTable[dkey & ((uint64_t(1) << SCORE_TABLE_BITS) - 1)]);
-        __builtin_prefetch(&moveTable[key & ((uint64_t(1) << MOVE_TABLE_BITS) - 1)]);
+        prefetchEntry(&scoreTable[dkey & ((uint64_t(1) << SCORE_TABLE_BITS) - 1)]);
+        prefetchEntry(&moveTable[key & ((uint64_t(1) << MOVE_TABLE_BITS) - 1)]);
     }
 }
 
