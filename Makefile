@@ -13,14 +13,19 @@ BINDIR = $(PREFIX)/games
 MANDIR = $(PREFIX)/share/man/man6
 PLUGINDIR = $(PREFIX)/share/games/plugins/xboard
 ENGINE_BIN ?= build/quorvane
-# make match: games against fairymax under xboard, MOVES/SECONDS per control.
+# The version of the sources, the packages and the greeting.
+VERSION := $(shell head -n 1 debian/changelog | awk '{ print $$2 }' | tr -d '()')
+# Every file of the sources: those git knows, less any deleted since.
+SOURCES = $(shell git ls-files --cached --others --exclude-standard | while read -r f; do [ -f "$$f" ] && echo "$$f"; done)
+# make match: games against fairymax under xboard, MOVES/SECONDS per control;
+# UCI=1: the engine in UCI mode behind polyglot.
 GAMES ?= 20
 TC ?= 40/20
 MATCH_JOBS ?= $(shell n=$$(( $$(nproc) / 3 )); [ $$n -gt 0 ] && echo $$n || echo 1)
 # make fuzz: seconds per libFuzzer target.
 SECONDS ?= 600
 
-.PHONY: all run check build build32 asan fuzzbuild match fuzz install uninstall clean
+.PHONY: all run check build build32 asan fuzzbuild win64 win32 arm64 deb dist dist-source dist-win64 dist-win32 match fuzz install uninstall clean
 
 all: build build32
 
@@ -36,7 +41,52 @@ asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
-# libFuzzer targets (clang): build-fuzz/fuzz_protocol, fuzz_fen, fuzz_book.
+# Cross builds: Windows 64-bit and 32-bit (MinGW-w64), Linux on 64-bit ARM
+# (clang). Their tests run under wine and qemu-user (tests/cross/).
+CROSS_FLAGS = -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=OFF $(CMAKE_FLAGS)
+
+win64:
+	cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw64.cmake $(CROSS_FLAGS) >/dev/null
+	cmake --build build-win64 -j $(JOBS)
+
+win32:
+	cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw32.cmake $(CROSS_FLAGS) >/dev/null
+	cmake --build build-win32 -j $(JOBS)
+
+arm64:
+	cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64.cmake $(CROSS_FLAGS) >/dev/null
+	cmake --build build-arm64 -j $(JOBS)
+
+# make dist: in build-dist/, the source tarball and a zip per Windows word
+# size: the engine, the README and the licence as text, and a sample book
+# of the engine's own games.
+dist: dist-source dist-win64 dist-win32
+
+dist-source:
+	mkdir -p build-dist
+	tar -czf build-dist/quorvane-$(VERSION).tar.gz --sort=name --owner=0 --group=0 \
+		--transform 's|^|quorvane-$(VERSION)/|' $(SOURCES)
+
+dist-win64: win64
+dist-win32: win32
+dist-win64 dist-win32:
+	rm -rf build-dist/$(subst dist-,,$@) && mkdir -p build-dist/$(subst dist-,,$@)/quorvane-$(VERSION)
+	cd build-dist/$(subst dist-,,$@)/quorvane-$(VERSION) && \
+		cp ../../../build-$(subst dist-,,$@)/quorvane.exe . && \
+		sed 's/$$/\r/' ../../../README.md >README.txt && \
+		sed 's/$$/\r/' ../../../COPYING >COPYING.txt && \
+		sed 's/$$/\r/' ../../../doc/quorbook.pgn >quorbook.pgn
+	rm -f build-dist/quorvane-$(VERSION)-$(subst dist-,,$@).zip
+	cd build-dist/$(subst dist-,,$@) && zip -qrX ../quorvane-$(VERSION)-$(subst dist-,,$@).zip quorvane-$(VERSION)
+
+# make deb: the Debian package, built from the source tarball in build-deb/.
+deb: dist-source
+	rm -rf build-deb && mkdir -p build-deb
+	tar -xzf build-dist/quorvane-$(VERSION).tar.gz -C build-deb
+	cd build-deb/quorvane-$(VERSION) && dpkg-buildpackage -us -uc -b >../build.log 2>&1 || { tail -n 30 ../build.log; exit 1; }
+	ls build-deb/*.deb
+
+# libFuzzer targets (clang): build-fuzz/fuzz_protocol, fuzz_fen, fuzz_book, fuzz_uci.
 fuzzbuild:
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
 		-DQUORVANE_FUZZ=ON -DQUORVANE_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
@@ -45,11 +95,11 @@ fuzzbuild:
 run: build
 	build/quorvane
 
-check: build build32 asan fuzzbuild
+check: build build32 asan fuzzbuild win64 win32 arm64 deb dist
 	bash tests/run-all.sh
 
 match: build
-	bash tests/match/run.sh -t $(TC) -j $(MATCH_JOBS) $(GAMES)
+	bash tests/match/run.sh $(if $(filter 1,$(UCI)),-u -o build/match-uci) -t $(TC) -j $(MATCH_JOBS) $(GAMES)
 
 fuzz: fuzzbuild
 	bash tests/fuzz/run.sh -s $(SECONDS)
@@ -65,4 +115,4 @@ uninstall:
 	rm -f $(DESTDIR)$(BINDIR)/quorvane $(DESTDIR)$(MANDIR)/quorvane.6 $(DESTDIR)$(PLUGINDIR)/quorvane.eng
 
 clean:
-	rm -rf build build32 build-asan build-fuzz
+	rm -rf build build32 build-asan build-fuzz build-win64 build-win32 build-arm64 build-dist build-deb

@@ -50,10 +50,8 @@ struct Reader {
     int resumeState; // where a comment returns to
     int depth;       // nesting of variations
     int lineStart;   // the next chunk read begins a line of the file
-    // The game's last move was played and nothing ran since: playGameMove
-    // left the legal moves of the side to move in moveList[0] and the history
-    // counts clear, so the next move is matched against that list and played
-    // without clearing the counts again.
+    // The game's last move was played and nothing ran since: the next one
+    // is read and played as a replayed move (playGameMove).
     int listed;
     char token[TOKEN_MAX + 1];
     int tokenLength; // characters kept; more were seen when above TOKEN_MAX
@@ -68,6 +66,7 @@ bool isLetter(int ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= '
 Move *slotMoves() { return bookMoves + BOOK_LINE_MOVES * reader.slot; }
 
 void beginGame() {
+    settleReplayedMove();
     setGamePosition(START_FEN);
     reader.stored = 0;
     reader.closed = 0;
@@ -164,7 +163,7 @@ void readOneLineGame(const char *line) {
 // A move of a saved game: looked up without a message, stored and played.
 void playSavedMove(char *text) {
     if (reader.closed || reader.setUpElsewhere) return;
-    Move m = reader.listed ? readListedMove(text, pos.sideToMove) : readMove(text, pos.sideToMove, 0);
+    Move m = reader.listed ? readReplayedMove(text, pos.sideToMove) : readMove(text, pos.sideToMove, 0);
     if (m <= 0) {
         reader.closed = 1;
         return;
@@ -329,6 +328,7 @@ void loadBook() {
         fclose(file);
     }
 
+    settleReplayedMove();
     setGamePosition(START_FEN);
     if (bookLineCount[WHITE] > 0 || bookLineCount[BLACK] > 0) engine.bookActive = 1;
     engine.depthLimit = 32;

@@ -23,6 +23,7 @@ static int cmdQuit(char *) { return STEP_QUIT; }
 static int cmdNew(char *) { return STEP_NEW; }
 static int cmdRemove(char *) { return STEP_REMOVE; }
 static int cmdForce(char *) {
+    // In analysis mode the engine plays no colour anyway; the analysis goes on.
     engine.engineColour = -1;
     return STEP_OK;
 }
@@ -32,29 +33,62 @@ static int cmdForce(char *) {
 static Colour realSideToMove() { return engine.pondering ? pos.sideToMove ^ 1 : pos.sideToMove; }
 
 static int cmdGo(char *) {
+    engine.analysing = 0;
     // With a refused position the engine has nothing it could think about.
+    // The empty board was taken without a word; asked to play on it, say why not.
+    if (engine.positionRefused == POSITION_EMPTY) printf("tellusererror Illegal position\n");
     engine.engineColour = engine.positionRefused ? -1 : realSideToMove();
     return STEP_OK;
 }
 
+// The placement field of a board without a single piece.
+static bool emptyBoard(const char *fen) {
+    while (*fen == ' ') fen++;
+    static const char EMPTY[] = "8/8/8/8/8/8/8/8";
+    const size_t n = sizeof EMPTY - 1;
+    return strncmp(fen, EMPTY, n) == 0 && (fen[n] == ' ' || fen[n] == '\n' || fen[n] == '\r' || fen[n] == 0);
+}
+
 static int cmdSetboard(char *line) {
-    if (setGamePosition(argumentsAt(line, 9))) return STEP_OK;
+    const char *fen = argumentsAt(line, 9);
+    if (setGamePosition(fen)) {
+        engine.analysisPending = engine.analysing;
+        return STEP_OK;
+    }
+    engine.engineColour = -1;
+    if (emptyBoard(fen)) {
+        // An interface parks an analyser on the empty board between uses:
+        // no position, no search, and no error box for the user.
+        engine.positionRefused = POSITION_EMPTY;
+        return STEP_OK;
+    }
     // The interface now holds a position we do not have: say so, and refuse
     // moves and thinking until it sends one we accept.
     printf("tellusererror Illegal position\n");
-    engine.positionRefused = 1;
-    engine.engineColour = -1;
+    engine.positionRefused = POSITION_REFUSED;
     return STEP_OK;
 }
 
+// The side to move is analysed until a line changes the position or the
+// mode; the depth limit of the games is left alone.
 static int cmdAnalyze(char *) {
-    engine.depthLimit = 86;
-    engine.engineColour = engine.positionRefused ? -1 : pos.sideToMove;
+    engine.analysing = 1;
+    engine.analysisPending = 1;
+    engine.engineColour = -1;
+    return STEP_OK;
+}
+static int cmdExit(char *) {
+    // Out of analysis into force mode; outside analysis nothing changes.
+    if (engine.analysing) engine.engineColour = -1;
+    engine.analysing = 0;
     return STEP_OK;
 }
 static int cmdNothing(char *) { return STEP_OK; }
 static int cmdUndo(char *) {
+    const int before = pos.plyClock;
     takeBack();
+    // With no move left to take back the analysis has nothing new to search.
+    if (pos.plyClock != before) engine.analysisPending |= engine.analysing;
     return STEP_OK;
 }
 static int cmdEasy(char *) {
@@ -77,6 +111,16 @@ static int cmdLevel(char *line) {
     // Stops at the first field that does not parse: "0:30" ends at the colon.
     sscanf(argumentsAt(line, 6), "%d %d %d", &engine.levelMoves, &engine.levelBase,
            &engine.levelIncrement);
+    engine.fixedMoveMs = 0; // a time control replaces a fixed time per move
+    return STEP_OK;
+}
+static int cmdSt(char *line) {
+    // Seconds per move, fractions allowed; nothing readable leaves it as it was.
+    double seconds;
+    if (sscanf(argumentsAt(line, 3), "%lf", &seconds) != 1) return STEP_OK;
+    // At most a day: beyond that the milliseconds would not fit.
+    if (!(seconds > 0)) engine.fixedMoveMs = 0;
+    else engine.fixedMoveMs = seconds >= 86400 ? 86400000 : int32_t(seconds * 1000);
     return STEP_OK;
 }
 static int cmdPost(char *) {
@@ -88,7 +132,11 @@ static int cmdNopost(char *) {
     return STEP_OK;
 }
 static int cmdStat(char *) {
-    printf("\nstat01: ");
+    writeSearchStatus();
+    return STEP_OK;
+}
+static int cmdHint(char *) {
+    writeHint();
     return STEP_OK;
 }
 
@@ -96,20 +144,39 @@ struct Command {
     const char *keyword;
     size_t compared; // leading characters that must match
     int (*run)(char *line);
+    int whileSearching; // what a search does when the line arrives during it
+};
+
+enum {
+    STOPS = WHILE_SEARCHING_STOPS,
+    HANDLED = WHILE_SEARCHING_HANDLED,
+    ANALYSIS = WHILE_ANALYSING_HANDLED,
+    MOVE_NOW = WHILE_SEARCHING_MOVE_NOW,
+    FORCE = WHILE_SEARCHING_FORCE
 };
 
 // Table order decides: "sd12" is "sd", "stop" is "st", "gone" is "go".
+// HANDLED lines change nothing a search depends on: the interface passes
+// draw offers, clocks and names on at any time, and they must not cost the
+// engine its move. ANALYSIS lines change only what a game search uses.
 static const Command COMMANDS[] = {
-    {"xboard", 6, cmdXboard},   {"quit", 4, cmdQuit},         {"new", 3, cmdNew},
-    {"remove", 6, cmdRemove},   {"force", 5, cmdForce},       {"go", 2, cmdGo},
-    {"setboard", 8, cmdSetboard}, {"analyze", 7, cmdAnalyze}, {"exit", 4, cmdNothing},
-    {"undo", 4, cmdUndo},       {"easy", 4, cmdEasy},         {"hard", 4, cmdHard},
-    {"sd", 2, cmdSd},           {"time", 4, cmdTime},         {"level", 4, cmdLevel},
-    {"post", 4, cmdPost},       {"nopost", 6, cmdNopost},     {"result", 6, cmdNothing},
-    {"otim", 4, cmdNothing},    {"draw", 4, cmdNothing},      {"st", 2, cmdNothing},
-    {"bk", 2, cmdNothing},      {".", 1, cmdStat},            {"hint", 4, cmdNothing},
-    {"computer", 8, cmdNothing}, {"protover", 8, cmdNothing}, {"accepted", 8, cmdNothing},
-    {"random", 6, cmdNothing},  {"rating", 6, cmdNothing},    {"name", 4, cmdNothing},
+    {"xboard", 6, cmdXboard, STOPS},       {"quit", 4, cmdQuit, STOPS},
+    {"new", 3, cmdNew, STOPS},             {"remove", 6, cmdRemove, STOPS},
+    {"force", 5, cmdForce, FORCE},      {"go", 2, cmdGo, STOPS},
+    {"setboard", 8, cmdSetboard, STOPS},   {"analyze", 7, cmdAnalyze, STOPS},
+    {"exit", 4, cmdExit, STOPS},           {"undo", 4, cmdUndo, STOPS},
+    {"easy", 4, cmdEasy, ANALYSIS},        {"hard", 4, cmdHard, ANALYSIS},
+    {"sd", 2, cmdSd, ANALYSIS},            {"time", 4, cmdTime, ANALYSIS},
+    {"level", 4, cmdLevel, ANALYSIS},      {"post", 4, cmdPost, HANDLED},
+    {"nopost", 6, cmdNopost, HANDLED},     {"result", 6, cmdNothing, HANDLED},
+    {"otim", 4, cmdNothing, HANDLED},      {"draw", 4, cmdNothing, HANDLED},
+    {"st", 2, cmdSt, ANALYSIS},            {"bk", 2, cmdNothing, ANALYSIS},
+    {".", 1, cmdStat, HANDLED},            {"hint", 4, cmdHint, HANDLED},
+    {"computer", 8, cmdNothing, HANDLED},  {"protover", 8, cmdNothing, HANDLED},
+    {"accepted", 8, cmdNothing, HANDLED},  {"random", 6, cmdNothing, HANDLED},
+    {"rating", 6, cmdNothing, HANDLED},    {"name", 4, cmdNothing, HANDLED},
+    // Move Now when there is nothing to move now: ignored, as the protocol asks.
+    {"?", 1, cmdNothing, MOVE_NOW},
 };
 
 static const Command *findCommand(const char *line) {
@@ -121,6 +188,11 @@ static const Command *findCommand(const char *line) {
 int executeCommand(char *line) {
     const Command *c = findCommand(line);
     return c ? c->run(line) : STEP_REJECTED;
+}
+
+int whileSearching(const char *line) {
+    const Command *c = findCommand(line);
+    return c ? c->whileSearching : WHILE_SEARCHING_STOPS;
 }
 
 int changesPosition(const char *line) {

@@ -12,6 +12,7 @@ enum {
     STEP_QUIT = -2,
     STEP_NEW = -3,
     STEP_REMOVE = -4,
+    STEP_UCI = -5, // the first line was "uci": UCI from now on
     GAME_REPETITION = 1,
     GAME_FIFTY_MOVES = 2,
     GAME_NO_MATERIAL = 3,
@@ -19,6 +20,9 @@ enum {
     GAME_WHITE_MATED = 5,
     GAME_BLACK_MATED = 6
 };
+
+constexpr int POSITION_REFUSED = 1;
+constexpr int POSITION_EMPTY = 2;
 
 constexpr int LINE_BUFFER_SIZE = 256;
 // fgets count for a line: at most 254 characters, line end included.
@@ -38,14 +42,25 @@ struct EngineState {
     int32_t bookActive;     // the opening book may still supply moves
     // A "setboard" was refused: the interface holds a position we do not
     // have, so moves are refused and "go" does not think until "new" or an
-    // accepted "setboard".
+    // accepted "setboard". POSITION_EMPTY for a board without pieces, which
+    // interfaces send to park an analyser: refused without a word.
     int32_t positionRefused;
+    // Analysis mode: the engine searches the side to move with no clock and
+    // plays nothing; analysisPending while that position still wants a
+    // search (a line stopped it, or it changed).
+    int32_t analysing;
+    int32_t analysisPending;
+    // Milliseconds per move from "st", 0 when the clock and "level" decide.
+    int32_t fixedMoveMs;
     char pendingLine[LINE_BUFFER_SIZE]; // line left for the main loop, empty when [0] == 0
 };
 
 extern EngineState engine;
 
 // ---- Start-up and main loop ----
+// The command-line forms that run no game ("bench", "--help"): their exit
+// status, or -1 when the engine is to start.
+int runCommandLine(int argc, char **argv);
 void startEngine(int argc, char **argv);
 int runMainLoop(); // returns the exit status
 int readInput();
@@ -60,15 +75,36 @@ int executeCommand(char *line);
 // 1 for "setboard" and "undo", which must not change the board under a
 // running ponder search.
 int changesPosition(const char *line);
+// How a line that arrives while the engine searches is dealt with.
+enum {
+    WHILE_SEARCHING_STOPS = 0,   // stops the search; the main loop runs it
+    WHILE_SEARCHING_HANDLED = 1, // run at once, the search goes on
+    WHILE_ANALYSING_HANDLED = 2, // run at once in analysis mode, stops a game search
+    WHILE_SEARCHING_MOVE_NOW = 3, // "?": a game search stops, used up
+    WHILE_SEARCHING_FORCE = 4     // a game search stops and plays nothing; analysis goes on
+};
+int whileSearching(const char *line);
 extern const char FEATURE_LINE[];
 
 // ---- Game moves ----
-// historyClear: no search ran since the last clear of the history counts, so
-// the clear is left out (a replayed game).
-int playGameMove(Move m, bool historyClear = false);
-// replay: the move follows the previous move of a replayed game directly,
-// with nothing run in between, so moveList[0] still holds playGameMove's
-// list of the legal moves of c and the history counts are still clear.
+// The move enters the game; the code tells whether it ended the game
+// (always 0 or 1 while pondering, see playGameMove's rule). makeGameMove
+// prints nothing, playGameMove prints the result line of a game it ended.
+// replay: a move of a replayed game that follows the game's last move with
+// nothing run in between. The history counts are still clear and are not
+// cleared again; the test for mate and stalemate, unless a draw by rule is
+// found, is owed to the game's next move: readReplayedMove settles it, or
+// settleReplayedMove where the game ends. The code is then 0.
+int makeGameMove(Move m, bool replay = false);
+int playGameMove(Move m, bool replay = false);
+// The owed test of the last replayed move, its result line printed; after it
+// moveList[0] holds the legal moves of the side to move.
+void settleReplayedMove();
+// readMove(text, c, 0) for the next move of a replayed game (c to move), which
+// also settles the owed test: a move found legal without the list shows that
+// c has one.
+int readReplayedMove(char *text, Colour c);
+// replay: the next move of a replayed game, c to move (see makeGameMove).
 int enterMove(char *text, Colour c, Move *parsed, bool replay = false);
 
 // ---- Book lines and the book reader ----
@@ -82,12 +118,54 @@ void pruneBook(Move m);
 Move bookMove(Colour c);
 void loadBook();
 
+// ---- UCI ----
+// 1 for the line that chooses UCI: "uci" alone, white space around it allowed.
+int isUciLine(const char *line);
+// The UCI session after that line; returns the exit status.
+int runUci();
+// Its parts, for tests: the handshake and UCI's hooks; one line run as
+// between searches: 0 after "quit", 2 for a refused "position", else 1.
+// Lines arriving during a "go" are read from standard input through the
+// search's input hooks.
+void startUci();
+int runUciLine(const char *line);
+
 // ---- Input while thinking ----
 uint32_t pollInput();
 int handlePonderLine();
 
 // ---- Thinking step ----
-int think();
+// Time the budget cannot see: the search reads the clock only every few
+// thousand nodes, and the interface's clock runs while the move travels
+// through the pipes. At the end of a fast time control that is a large part
+// of what is left. timeBudget gives a clock at or below zero its shortest
+// budget.
+constexpr int32_t CLOCK_RESERVE_CENTIS = 5;
+// What the protocol in use makes of a thinking step: the time budget set at
+// its start, the line printed after each iteration (while posting is on and
+// there is a principal variation) and the end once the move is chosen,
+// which returns the step's code. xboard's is in force until UCI installs
+// its own.
+struct ThinkProtocol {
+    void (*budget)();
+    void (*iterationDone)(int32_t elapsed);
+    int (*moveChosen)(int depthLimit, int32_t elapsed);
+};
+extern const ThinkProtocol *thinkProtocol;
+enum ThinkMode {
+    THINK_GAME,   // book or search under the clock, then the move is played
+    THINK_ANALYSE // the side to move without clock or move, until input or the end
+};
+int think(ThinkMode mode = THINK_GAME);
+// Deepest iteration of an analysis: as deep as the plies allow; the fuzzer
+// lowers it to keep its searches short.
+extern int analysisDepthLimit;
+// The answers that need the running or last search: the status line of "."
+// and the move of "hint".
+void writeSearchStatus();
+void writeHint();
+// The running game search ends without a move ("force" arrived during it).
+void abandonSearch();
 // After a ponder hit: the limits from the clock as the interface last sent
 // it, still counted from the start of the ponder search.
 void refreshTimeBudget();

@@ -1,6 +1,9 @@
 // Input that arrives while the engine thinks. The search asks every 65536
-// nodes; while it thinks on its own time any waiting input stops it, while
-// it ponders the line is read and acted on here.
+// nodes and the line is read here: while it ponders, by the rules of a
+// ponder search; while it thinks on its own move or analyses, a line that
+// changes nothing the search depends on is run at once and the search goes
+// on, "?" makes it move now, and any other line stops it and waits in
+// pendingLine for the main loop.
 #include <cstdio>
 #include <cstring>
 
@@ -15,7 +18,7 @@ static void readPendingLine() {
     if (!fgets(engine.pendingLine, LINE_READ_COUNT, stdin)) strcpy(engine.pendingLine, "quit\n");
 }
 
-static int handleOneLine() {
+static int handlePonderingLine() {
     readPendingLine();
     // "setboard" and "undo" would change the board under the ponder search:
     // end it first, and let the main loop run the line on the real position.
@@ -48,14 +51,41 @@ static int handleOneLine() {
     return 1;
 }
 
+// 1 when the line stops the search. A game search stopped by "force" plays
+// nothing: the interface has taken the engine off the game.
+static int handleSearchingLine() {
+    readPendingLine();
+    const int kind = whileSearching(engine.pendingLine);
+    const bool run = kind == WHILE_SEARCHING_HANDLED || kind == WHILE_SEARCHING_FORCE ||
+                     (engine.analysing && kind != WHILE_SEARCHING_STOPS);
+    if (!run) {
+        if (kind != WHILE_SEARCHING_MOVE_NOW) return 1; // for the main loop
+        engine.pendingLine[0] = 0;                      // "?": move now, used up here
+        return 1;
+    }
+    executeCommand(engine.pendingLine);
+    engine.pendingLine[0] = 0;
+    if (kind == WHILE_SEARCHING_FORCE && !engine.analysing) {
+        abandonSearch();
+        return 1;
+    }
+    return 0;
+}
+
 int handlePonderLine() {
-    if (!engine.pondering) return 1;
     // The interface sends its clocks and its move as three lines at once. A
-    // line that lets the ponder search go on is followed at once by the next
-    // one waiting, not a check later: at a fast time control those checks
-    // would cost the reply a good part of its budget.
+    // line that lets the search go on is followed at once by the next one
+    // waiting, not a check later: at a fast time control those checks would
+    // cost the reply a good part of its budget. A ponder hit ends the
+    // reading: what follows is for the real search's own check.
+    if (!engine.pondering) {
+        for (;;) {
+            const int stop = handleSearchingLine();
+            if (stop || !pollInput()) return stop;
+        }
+    }
     for (;;) {
-        const int stop = handleOneLine();
+        const int stop = handlePonderingLine();
         if (stop || !engine.pondering || !pollInput()) return stop;
     }
 }

@@ -1,10 +1,32 @@
 // Program start-up and the main loop.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "../eval/eval.h"
 #include "../platform/platform.h"
 #include "driver.h"
+
+static const char USAGE[] =
+    "Usage: quorvane                     play over standard input and output (xboard;\n"
+    "                                    a first line \"uci\" switches to UCI)\n"
+    "       quorvane -sd DEPTH [FEN]     the same, searching DEPTH plies at most with an\n"
+    "                                    unlimited clock; with FEN, from that position,\n"
+    "                                    waiting for \"go\"\n"
+    "       quorvane bench [DEPTH]       fixed-depth searches of the benchmark positions\n"
+    "                                    (default depth %d); the last line is the node\n"
+    "                                    total, the engine's signature, and the speed\n"
+    "       quorvane --help              this text\n";
+
+int runCommandLine(int argc, char **argv) {
+    if (argc < 2) return -1;
+    if (strcmp(argv[1], "bench") == 0) return runBench(argc > 2 ? atoi(argv[2]) : BENCH_DEFAULT_DEPTH);
+    if (strcmp(argv[1], "--help") == 0) {
+        printf(USAGE, BENCH_DEFAULT_DEPTH);
+        return 0;
+    }
+    return -1;
+}
 
 void startEngine(int argc, char **argv) {
     makeStreamsUnbuffered();
@@ -18,7 +40,7 @@ void startEngine(int argc, char **argv) {
     loadBook();
 
     printf("\nQuorvane 5.3.1 KX\n");
-    printf("A chess engine for xboard-protocol interfaces; no warranty of any kind.\n\n");
+    printf("Free software under the GNU GPL, version 3 or later; no warranty of any kind.\n\n");
     // The prompt is for a person at a terminal. An interface reads lines and
     // takes only those that begin with a protocol word, so for it the prompt
     // ends its line: the feature line must not follow it on the same one.
@@ -39,6 +61,10 @@ void startEngine(int argc, char **argv) {
     engine.pendingLine[0] = 0;
 }
 
+// The first line read chooses the protocol; it is always read here, since
+// the engine neither thinks nor ponders before its first input.
+static bool protocolChosen = false;
+
 int readInput() {
     const Colour side = pos.sideToMove;
     char line[LINE_BUFFER_SIZE];
@@ -48,6 +74,10 @@ int readInput() {
         return STEP_QUIT; // end of input ends the program as "quit" does
     }
     engine.pendingLine[0] = 0;
+    if (!protocolChosen) {
+        protocolChosen = true;
+        if (isUciLine(line)) return STEP_UCI;
+    }
     const int code = executeCommand(line);
     if (code != STEP_REJECTED) return code;
     Move parsed;
@@ -72,22 +102,34 @@ int startPonder() {
 int runMainLoop() {
     int lastResult = STEP_REJECTED;
     for (;;) {
-        if (engine.engineColour == pos.sideToMove) {
-            lastResult = think();
-        } else if (lastResult == STEP_OK && engine.ponderEnabled && engine.engineColour != -1 &&
-                   !engine.bookActive) {
-            lastResult = startPonder();
-        }
-        if (!engine.ponderEnabled || lastResult != STEP_OK || engine.engineColour == -1 ||
-            engine.bookActive) {
+        if (engine.analysing) {
+            // Analysis: search the position while it wants it, then block
+            // reading the next line (the search's own end leaves nothing to do).
+            if (engine.analysisPending && !engine.positionRefused) think(THINK_ANALYSE);
             lastResult = readInput();
-            if (lastResult > 0) engine.engineColour = -1;
+        } else {
+            if (engine.engineColour == pos.sideToMove) {
+                lastResult = think();
+            } else if (lastResult == STEP_OK && engine.ponderEnabled && engine.engineColour != -1 &&
+                       !engine.bookActive) {
+                lastResult = startPonder();
+            }
+            if (!engine.ponderEnabled || lastResult != STEP_OK || engine.engineColour == -1 ||
+                engine.bookActive) {
+                lastResult = readInput();
+                if (lastResult > 0) engine.engineColour = -1;
+            }
         }
         if (lastResult == STEP_QUIT) return 0;
-        if (lastResult == STEP_NEW) loadBook();
+        if (lastResult == STEP_UCI) return runUci();
+        if (lastResult == STEP_NEW) {
+            engine.analysing = 0; // "new" ends an analysis as it ends a game
+            loadBook();
+        }
         if (lastResult == STEP_REMOVE) {
             takeBack();
             takeBack();
+            engine.analysisPending = engine.analysing;
         }
     }
 }

@@ -1,5 +1,6 @@
 // The thinking step: book move or iterative deepening under the clock, the
-// thinking and statistics lines, and the move played.
+// thinking and statistics lines, and the move played; or, in analysis mode,
+// iterations without clock or move until input or the search's end.
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,18 +22,37 @@ void writePrincipalLine() {
 // the Position's own while it runs.
 static int rootPlyClock;
 
-// Time the budget cannot see: the search reads the clock only every few
-// thousand nodes, and the interface's clock runs while the move travels
-// through the pipes. At the end of a fast time control that is a large part
-// of what is left. timeBudget gives a clock at or below zero its shortest
-// budget.
-static constexpr int32_t CLOCK_RESERVE_CENTIS = 5;
-
 void refreshTimeBudget() {
+    if (engine.fixedMoveMs > 0) {
+        // A fixed time per move: iterations go on until the time is up, so
+        // the move takes most of it and, with the reserve, never more.
+        int64_t deadline = int64_t(engine.fixedMoveMs) - CLOCK_RESERVE_CENTIS * 10;
+        if (deadline < 1) deadline = 1;
+        // think starts no iteration past half the soft limit.
+        stats.hardLimit = deadline;
+        stats.softLimit = 2 * deadline;
+        return;
+    }
     const int32_t clock = engine.clockCentis > CLOCK_RESERVE_CENTIS ? engine.clockCentis - CLOCK_RESERVE_CENTIS : 0;
     timeBudget(clock, engine.levelMoves, engine.levelIncrement, rootPlyClock, stats.softLimit,
                stats.hardLimit);
 }
+
+// What "." and "hint" need from the searches. searchRunning while think
+// searches (not for a book move); gameHint is the reply expected after the
+// engine's last move, valid while the position is the one of hintKey;
+// analysisHint the best move of the last finished analysis iteration.
+static int searchRunning;
+static int searchAbandoned;
+static int analysisRunning;
+static Move gameHint, analysisHint;
+static HashKey gameHintKey, analysisHintKey;
+static int32_t lastElapsed; // of the last search, once it has ended
+static int finishedDepth;   // the last whole iteration of an analysis
+
+void abandonSearch() { searchAbandoned = 1; }
+
+int analysisDepthLimit = MAX_ITERATION;
 
 static int32_t elapsedSince(uint64_t start) { return int32_t(currentTimeMs() - start); }
 
@@ -52,16 +72,77 @@ static void printStatistics(int depthLimit, int32_t elapsed) {
            elapsed / 10, (unsigned long)knps);
 }
 
-static bool hasLegalMove(Bitboard checkers, Colour side) {
+static int countLegalMoves(Bitboard checkers, Colour side) {
     listMoves(checkers, side, 0);
-    return moveCount[0] > 0;
+    return moveCount[0];
 }
 
-int think() {
+void writeSearchStatus() {
+    // Outside analysis, and with no search running, there is no status to give.
+    if (!searchRunning && !engine.analysing) {
+        printf("\nstat01: ");
+        return;
+    }
+    if (!searchRunning && engine.positionRefused) {
+        // No position to analyse: nothing searched.
+        printf("stat01: 0 0 0 0 0\n");
+        return;
+    }
+    const int32_t elapsed = searchRunning ? elapsedSince(stats.startTime) : lastElapsed;
+    int depth = stats.iteration, left = 0;
+    if (searchRunning) left = stats.rootMoveCount - stats.rootMovesStarted;
+    else depth = finishedDepth;
+    printf("stat01: %d %lu %d %d %d", elapsed / 10, (unsigned long)uint32_t(stats.nodes + stats.quiesceNodes),
+           depth, left < 0 ? 0 : left, stats.rootMoveCount);
+    if (searchRunning && stats.rootMove) {
+        printf(" ");
+        writeMove(stats.rootMove);
+    }
+    printf("\n");
+}
+
+void writeHint() {
+    Move m = 0;
+    if (engine.pondering) {
+        m = engine.ponderMove; // the reply expected is on the board
+    } else if (engine.analysing) {
+        // Inside the search the board is not the root's: the move found for
+        // the root since the search began is the one.
+        if (analysisRunning || analysisHintKey == positionKey(pos.sideToMove)) m = analysisHint;
+    } else if (!searchRunning && gameHintKey == positionKey(pos.sideToMove)) {
+        m = gameHint;
+    }
+    if (!m) return;
+    printf("Hint: ");
+    writeMove(m);
+    printf("\n");
+}
+
+// The xboard end of a thinking step: the move line, the statistics, and the
+// move played on the game's board; the reply the search expects is kept
+// for "hint" while the opponent thinks.
+static int playChosenMove(int depthLimit, int32_t elapsed) {
+    printf("move ");
+    writeMove(pvTable[0][0]);
+    printf("\n");
+    if (engine.postThinking) printStatistics(depthLimit, elapsed);
+    const int result = playGameMove(pvTable[0][0]);
+    gameHint = searchRunning ? legalPvMove(pos.sideToMove, 1) : 0; // none after a book move
+    gameHintKey = positionKey(pos.sideToMove);
+    return result;
+}
+
+static const ThinkProtocol XBOARD_THINKING = {refreshTimeBudget, printThinkingLine, playChosenMove};
+const ThinkProtocol *thinkProtocol = &XBOARD_THINKING;
+
+int think(ThinkMode mode) {
+    const bool analysing = mode == THINK_ANALYSE;
     const Colour side = pos.sideToMove;
     const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
-    // Iterations stop where iterationScores and the plies end.
-    const int depthLimit = engine.depthLimit < MAX_ITERATION ? engine.depthLimit : MAX_ITERATION;
+    // Iterations stop where iterationScores and the plies end; analysis goes
+    // as deep as they allow, whatever depth the games are limited to.
+    const int limit = analysing ? analysisDepthLimit : engine.depthLimit;
+    const int depthLimit = limit < MAX_ITERATION ? limit : MAX_ITERATION;
 
     stats.iterationScores[0] = 0;
     stats.iteration = 0;
@@ -69,30 +150,50 @@ int think() {
     stats.evalCount = 0;
     stats.nodes = 0;
     stats.quiesceNodes = 0;
+    stats.rootMovesStarted = 0;
+    stats.rootMove = 0;
+    finishedDepth = 0;
     rootPlyClock = pos.plyClock;
-    refreshTimeBudget();
+    if (analysing) {
+        // No clock: only input or the search's own end stop it.
+        stats.softLimit = stats.hardLimit = INT64_MAX;
+    } else {
+        thinkProtocol->budget();
+    }
     stats.startTime = currentTimeMs();
     srand(unsigned(uint32_t(stats.startTime)));
+    lastElapsed = 0;
+    stats.rootMoveCount = countLegalMoves(checkers, side);
+    if (analysing) {
+        analysisHint = 0;
+        analysisHintKey = positionKey(side);
+    }
 
     // Nothing to play: printing the stale principal variation would be an
-    // illegal move. Waiting in force mode keeps the loop from calling us again.
-    if (!engine.pondering && (depthLimit < 1 || !hasLegalMove(checkers, side))) {
-        engine.engineColour = -1;
+    // illegal move. Waiting in force mode keeps the loop from calling us
+    // again; an analysis has nothing to say and waits for the next line.
+    if (!engine.pondering && (depthLimit < 1 || stats.rootMoveCount == 0)) {
+        if (analysing) engine.analysisPending = 0;
+        else engine.engineColour = -1;
         return STEP_OK;
     }
 
     int32_t elapsed = 0;
     bool fromBook = false;
-    if (engine.bookActive) {
+    if (engine.bookActive && !analysing) {
         const Move m = bookMove(side);
         if (engine.bookActive) {
             pvTable[0][0] = m;
             fromBook = true;
         }
     }
+    searchAbandoned = 0;
     if (!fromBook) {
+        searchRunning = 1;
+        analysisRunning = analysing;
         for (stats.iteration = 1; stats.iteration <= depthLimit; stats.iteration++) {
             stats.scoreDropped = 0;
+            stats.rootMovesStarted = 0;
             const int score = search(checkers, side, stats.iteration, 0, -32000, 32000, 1, 0);
             stats.iterationScores[stats.iteration] = score;
             elapsed = elapsedSince(stats.startTime);
@@ -100,25 +201,50 @@ int think() {
                 stats.iteration--;
                 break;
             }
-            if (engine.postThinking && pvLength[0] > 0) printThinkingLine(elapsed);
+            if (analysing) {
+                // Only whole iterations: a line that stopped this one may
+                // already have changed the position the interface shows.
+                if (stats.searchAborted) break;
+                finishedDepth = stats.iteration;
+                analysisHint = pvTable[0][0];
+                if (engine.postThinking) thinkProtocol->iterationDone(elapsed);
+                // A forced mate, for either side, is the end of what there is to find.
+                if (stats.iteration >= 32000 - score || stats.iteration >= 32000 + score) break;
+                continue;
+            }
+            if (engine.postThinking && pvLength[0] > 0) thinkProtocol->iterationDone(elapsed);
             if (!engine.pondering &&
                 (stats.iteration >= 32000 - score ||
                  uint64_t(uint32_t(elapsed)) > (uint64_t(stats.softLimit) >> 1)))
                 break;
             if (stats.searchAborted) break;
         }
+        analysisRunning = 0;
+        lastElapsed = elapsed;
+    }
+    if (analysing) {
+        // Stopped by a line: the main loop runs it, and the analysis starts
+        // again unless it ended it. Otherwise there is nothing more to do
+        // here until the position changes.
+        searchRunning = 0;
+        engine.analysisPending = stats.searchAborted;
+        return STEP_OK;
     }
     engine.pondering = 0;
 
+    int code;
     if (engine.ponderMove) {
         // The ponder search ended without the expected reply being played.
         takeBack();
         engine.ponderMove = 0;
-        return engine.engineColour == pos.sideToMove ? STEP_OK : 1;
+        code = engine.engineColour == pos.sideToMove ? STEP_OK : 1;
+    } else if (searchAbandoned) {
+        // Taken off the game while thinking: no move of its own in force mode.
+        code = STEP_OK;
+    } else {
+        code = thinkProtocol->moveChosen(depthLimit, elapsed);
     }
-    printf("move ");
-    writeMove(pvTable[0][0]);
-    printf("\n");
-    if (engine.postThinking) printStatistics(depthLimit, elapsed);
-    return playGameMove(pvTable[0][0]);
+    searchRunning = 0;
+    searchAbandoned = 0;
+    return code;
 }

@@ -29,6 +29,13 @@ int readMove(char *text, Colour c, Move given);
 // a caller that has just listed the legal moves of c there (listMoves at ply
 // 0 in this position), which a replayed game's previous move did.
 int readListedMove(char *text, Colour c);
+// readMove(text, c, 0) where it is plain without the list of legal moves: -1
+// for a text with no move syntax, the move when exactly one move of c could
+// match and it is legal; else MOVE_UNDECIDED (castling, promotions, en
+// passant, several moves or none, an illegal one), left to readMove. The text
+// is rewritten as readMove rewrites it.
+constexpr int MOVE_UNDECIDED = -2;
+int readMoveQuickly(char *text, Colour c);
 // Prints m in coordinate notation.
 void writeMove(Move m);
 
@@ -71,14 +78,22 @@ inline Move *appendTargetMoves(Move *out, Move base, Bitboard captures, Bitboard
 }
 
 // Pawn helpers shared by the two generators.
-// The en-passant capture of the pawn on s, unless both pawns leaving the rank
-// would leave the king facing an enemy rook or queen along it.
+// The en-passant capture of the pawn on s, when it leaves the king safe.
+// Two pawns leave their squares at once, which the pin test cannot see:
+// both off the king's rank, or the captured one off a diagonal or file to
+// it (a FEN text can set up what no game reaches, such as the captured pawn
+// shielding the king from a bishop, or a check by another pawn). The
+// capture is rare, so it gets the full test of the board after it.
 inline Bitboard enPassantTarget(Square s, Colour side, Square king, Bitboard occ) {
     int e = pos.stateFlags & EP_MASK;
     if (!e || !(pawnAttacks[64 * side + s] & squareBit[e])) return 0;
-    Bitboard along = rankAttacks(s, occ ^ squareBit[e ^ 8]);
-    Bitboard heavy = pos.colourSets[side ^ 1] & (pos.kindSets[ROOK] | pos.kindSets[QUEEN]);
-    if ((along & squareBit[king]) && (along & heavy)) return 0;
+    Bitboard taken = squareBit[e ^ 8];
+    Bitboard after = (occ ^ squareBit[s] ^ taken) | squareBit[e];
+    Bitboard enemy = pos.colourSets[side ^ 1] & ~taken;
+    const Bitboard *k = pos.kindSets;
+    if (rookAttacks(king, after) & enemy & (k[ROOK] | k[QUEEN])) return 0;
+    if (bishopAttacks(king, after) & enemy & (k[BISHOP] | k[QUEEN])) return 0;
+    if (enemy & ((knightAttacks[king] & k[KNIGHT]) | (pawnAttacks[64 * side + king] & k[PAWN]))) return 0;
     return squareBit[e];
 }
 Bitboard pinnedPawnCaptures(Square s, Colour side, int line);

@@ -44,7 +44,8 @@ static bool matches(const MovePattern &p, Move m) {
     return true;
 }
 
-static int readMoveText(char *text, Colour c, Move given, bool listed) {
+// Reads the text into pat: -1 when it has no move syntax, else 1.
+static int parsePattern(char *text, Colour c, MovePattern &pat) {
     // Castling is the king's two-file move; the rewrite lets the caller's
     // message show what was actually looked for.
     if (strncmp(text, "O-O-O", 5) == 0)
@@ -56,7 +57,7 @@ static int readMoveText(char *text, Colour c, Move given, bool listed) {
     // every build reads a text alike. Each test below reads one character
     // only after the one before it proved not to be the terminating zero.
     const signed char *p = reinterpret_cast<const signed char *>(text);
-    MovePattern pat = {0, -1, PAWN, 0, 0};
+    pat = {0, -1, PAWN, 0, 0};
 
     if (*p >= 'A' && *p <= 'Z') {
         pat.piece = pieceCode(*p);
@@ -93,7 +94,12 @@ static int readMoveText(char *text, Colour c, Move given, bool listed) {
         pat.promotion = pieceCode(p[2]);
     }
     pat.to = (file - 'a') + 8 * (rank - '1');
+    return 1;
+}
 
+static int readMoveText(char *text, Colour c, Move given, bool listed) {
+    MovePattern pat;
+    if (parsePattern(text, c, pat) < 0) return -1;
     if (given) return matches(pat, given) ? given : 0;
     if (!listed) listMoves(attackersOf(pos.kingSquare[c], c), c, 0);
     for (int i = 0; i < moveCount[0]; i++)
@@ -104,6 +110,84 @@ static int readMoveText(char *text, Colour c, Move given, bool listed) {
 int readMove(char *text, Colour c, Move given) { return readMoveText(text, c, given, false); }
 
 int readListedMove(char *text, Colour c) { return readMoveText(text, c, 0, true); }
+
+// Squares from which a piece of this kind and colour c, standing there, could
+// move to t (the generator's moves, before legality; promotions, castling and
+// en passant are left out, the caller leaves those texts to the full list).
+static Bitboard candidateSources(int kind, Colour c, Square t) {
+    const Bitboard *k = pos.kindSets;
+    const Bitboard own = pos.colourSets[c], occ = occupancy();
+    const Bitboard mine = own & k[kind];
+    switch (kind) {
+    case KNIGHT: return knightAttacks[t] & mine;
+    case KING: return kingAttacks[t] & mine;
+    case BISHOP: return bishopAttacks(t, occ) & mine;
+    case ROOK: return rookAttacks(t, occ) & mine;
+    case QUEEN: return queenAttacks(t, occ) & mine;
+    case PAWN: break;
+    default: return 0;
+    }
+    Bitboard from = 0;
+    if (pos.colourSets[c ^ 1] & squareBit[t]) {
+        // A capture: from the squares a pawn of the other colour on t attacks.
+        from = pawnAttacks[64 * (c ^ 1) + t] & mine;
+    } else if (!(occ & squareBit[t])) {
+        const int back = c == WHITE ? -8 : 8;
+        const Square one = t + back;
+        if (one >= 0 && one < 64) {
+            if (mine & squareBit[one]) {
+                from = squareBit[one];
+            } else if (!(occ & squareBit[one]) && rankOf(t) == (c == WHITE ? 3 : 4) &&
+                       (mine & squareBit[one + back])) {
+                from = squareBit[one + back];
+            }
+        }
+    }
+    return from;
+}
+
+// Whether the move leaves the king of its colour unattacked: the attack
+// queries on the occupancy after it.
+static bool leavesKingSafe(Move m) {
+    const Colour c = moveColour(m);
+    const Square from = moveFrom(m), to = moveTo(m);
+    const Bitboard occ = (occupancy() & ~squareBit[from]) | squareBit[to];
+    const Bitboard enemy = pos.colourSets[c ^ 1] & ~squareBit[to];
+    const Square king = movePiece(m) == KING ? to : pos.kingSquare[c];
+    const Bitboard *k = pos.kindSets;
+    if (pawnAttacks[64 * c + king] & enemy & k[PAWN]) return false;
+    if (knightAttacks[king] & enemy & k[KNIGHT]) return false;
+    if (kingAttacks[king] & enemy & k[KING]) return false;
+    if (rookAttacks(king, occ) & enemy & (k[ROOK] | k[QUEEN])) return false;
+    if (bishopAttacks(king, occ) & enemy & (k[BISHOP] | k[QUEEN])) return false;
+    return true;
+}
+
+int readMoveQuickly(char *text, Colour c) {
+    MovePattern pat;
+    if (parsePattern(text, c, pat) < 0) return -1;
+    const Square to = pat.to;
+    const int e = pos.stateFlags & EP_MASK;
+    if (pat.promotion || (e && to == e) || (pos.colourSets[c] & squareBit[to])) return MOVE_UNDECIDED;
+    Bitboard from;
+    if (pat.from >= 0) {
+        const int kind = (pos.colourSets[c] & squareBit[pat.from]) ? capturedKindAt(pat.from) : NO_PIECE;
+        from = kind == NO_PIECE ? 0 : candidateSources(kind, c, to) & squareBit[pat.from];
+    } else {
+        from = candidateSources(pat.piece, c, to);
+    }
+    if (isFileLetter(pat.hint)) from &= 0x0101010101010101ull << (pat.hint - 'a');
+    if (isRankDigit(pat.hint)) from &= 0xFFull << (8 * (pat.hint - '1'));
+    // One source only: the list would hold at most this move.
+    if (!from || (from & (from - 1))) return MOVE_UNDECIDED;
+    const Square s = lowestBitOfNonEmpty(from);
+    const int kind = capturedKindAt(s);
+    // A pawn reaching the last rank promotes: the list holds four moves.
+    if (kind == PAWN && (rankOf(to) == 0 || rankOf(to) == 7)) return MOVE_UNDECIDED;
+    Move m = s | (to << 6) | (kind << 15) | (c << 18);
+    if (pos.colourSets[c ^ 1] & squareBit[to]) m |= capturedKindAt(to) << 19;
+    return leavesKingSafe(m) ? m : MOVE_UNDECIDED;
+}
 
 void writeMove(Move m) {
     printf("%c%c%c%c", 'a' + (m & 7), '1' + ((m >> 3) & 7), 'a' + ((m >> 6) & 7),

@@ -10,16 +10,20 @@
 #include "platform.h"
 
 void makeStreamsUnbuffered() {
-    // Output in binary mode: lines end in "\n" as on every other system,
+    // Output and error in binary mode: lines end in "\n" as on every other system,
     // which the interfaces read and a console shows alike. Input read from
     // a pipe or file in binary mode too, so that a stray Ctrl+Z byte is a
     // byte and not the end of input; typed at a console it stays in text
     // mode, which turns the console's "\r\n" into "\n".
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     DWORD mode;
     if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) _setmode(_fileno(stdin), _O_BINARY);
     setvbuf(stdout, nullptr, _IONBF, 0);
     setvbuf(stdin, nullptr, _IONBF, 0);
+    // Standard error too: this runtime otherwise holds back the last line
+    // end of a message until the next one.
+    setvbuf(stderr, nullptr, _IONBF, 0);
 }
 
 void ignoreInterrupt() { signal(SIGINT, SIG_IGN); }

@@ -3,7 +3,7 @@
 
 const char PIECE_LETTERS[9] = "*PNK.BRQ";
 const int PIECE_VALUE[8] = {0, 100, 290, 0, 100, 310, 500, 950};
-const char START_FEN[] = "rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 Position pos;
 MoveList moveList;

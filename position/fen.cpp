@@ -62,8 +62,8 @@ static bool readBoard(const char *field, BoardSetup &b) {
     for (const char *p = field; *p; p++) {
         char ch = *p;
         if (ch == '/') {
-            // A rank holds eight squares, or none at all for an empty rank.
-            if ((squares != 0 && squares != 8) || rank == 0) return false;
+            // A rank holds exactly eight squares; an empty one is written "8".
+            if (squares != 8 || rank == 0) return false;
             rank--;
             file = squares = 0;
         } else if (ch >= '1' && ch <= '8') {
@@ -87,7 +87,7 @@ static bool readBoard(const char *field, BoardSetup &b) {
             squares++;
         }
     }
-    if ((squares != 0 && squares != 8) || rank != 0) return false;
+    if (squares != 8 || rank != 0) return false;
     if (b.kingCount[WHITE] != 1 || b.kingCount[BLACK] != 1) return false;
     for (Colour c = WHITE; c <= BLACK; c++) {
         Bitboard own = b.colourSets[c];

@@ -270,9 +270,11 @@ void pieceFromLetter(int letter, int &kind, Colour &colour);
 
 // Draws by rule, for the game (repeats 2: the third occurrence) and inside
 // the search (repeats 1): 0 none, 1 repetition, 2 fifty moves, 3 material
-// that cannot mate. Material can only fall by a capture, which clears the
-// half-move count, so it is tested only in the first plies after one; a
-// position can repeat only from a count of 4. The key record is a ring by
+// the search scores as drawn, at most a minor piece a side (the game claims
+// only material that can never mate, by a narrower test of its own).
+// Material can only fall by a capture, which clears the half-move count, so
+// it is tested only in the first plies after one; a position can repeat
+// only from a count of 4. The key record is a ring by
 // ply index: past the game's first position the walk meets only zeros (the
 // FEN reader clears the record), past index 0 it wraps to the game's own
 // earlier entries, and a count below 128 never comes round to this entry.

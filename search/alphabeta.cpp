@@ -33,6 +33,9 @@ static void checkClock() {
     uint64_t elapsed = currentTimeMs() - stats.startTime;
     if (elapsed > uint64_t(stats.hardLimit) || (!stats.scoreDropped && elapsed > uint64_t(stats.softLimit)))
         stats.searchAborted = 1;
+    // A node budget is checked as often as the clock, so it may be overrun
+    // by a few thousand nodes.
+    if (stats.nodeLimit && stats.nodes + stats.quiesceNodes >= stats.nodeLimit) stats.searchAborted = 1;
 }
 
 static void periodicCheck() {
@@ -167,7 +170,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
         }
     }
 
-    Move first, skip;
+    Move first, skip, rootLead = 0;
     if (ply > 0) {
         first = probeBestMove(key);
         if (depth >= 4 && first == 0) {
@@ -179,6 +182,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
         // The previous iteration's best move leads, and is met again in its turn.
         first = legalPvMove(side, 0);
         skip = 0;
+        rootLead = first;
     }
 
     int best = pvNode ? alpha : BELOW_ALL_SCORES;
@@ -209,6 +213,11 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
             if (k == 1 && depth >= 2) prefetchChildren(row + 1, count - 1, side, depth, pvNode);
             move = selectMove(row, keys, k, count);
             if (move == skip) continue;
+        }
+        if (ply == 0) {
+            // The lead is met again in its turn: it counts once.
+            if (!generated || move != rootLead) stats.rootMovesStarted++;
+            stats.rootMove = move;
         }
 
         SavedBoard saved;

@@ -17,6 +17,12 @@ struct SearchStats {
     int32_t iterationScores[MAX_PLY]; // root score by iteration
     int32_t searchAborted;      // the running search must unwind
     int32_t scoreDropped;       // root score fell > 40 below the last iteration's
+    // Progress at the root, for the interface's status request: legal root
+    // moves, those begun in this iteration, and the one being searched.
+    int32_t rootMoveCount;
+    int32_t rootMovesStarted;
+    Move rootMove;
+    uint64_t nodeLimit;         // nodes + quiesceNodes that stop the search, 0 = none
 };
 
 extern SearchStats stats;
@@ -127,3 +133,10 @@ void timeBudget(int32_t clockCentis, int32_t levelMoves, int32_t levelIncrement,
                 int64_t &softLimit, int64_t &hardLimit);
 // Deepest iteration that iterationScores and the plies can hold.
 constexpr int MAX_ITERATION = MAX_PLY - 1;
+
+// ---- Benchmark ----
+// Searches the benchmark positions to depth (clamped to 1..MAX_ITERATION),
+// each from empty tables, printing a line per position and then "bench: N
+// nodes X nps"; N is the engine's signature. Returns the exit status.
+constexpr int BENCH_DEFAULT_DEPTH = 8;
+int runBench(int depth);

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Runs every check at once, each into its own log in build/checks/: the tests
 # of the 64-bit, 32-bit and sanitizer builds, the cross-build signature, the
-# install check, a bounded fuzz run and a short match under xboard. A check
-# is one line of the table below; its log is printed when it fails.
+# Windows and ARM builds under their emulators, the install check, the
+# Debian package and the Windows zips, a bounded fuzz run, short matches under
+# xboard (over xboard's protocol, at a fixed time per move and over UCI
+# through polyglot), a saved game analysed in xboard, a game in PyChess with
+# its hints on and xboard used through its menus and board as a person does.
+# A check is one line of the table below; its log is printed when it fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 logs=build/checks
@@ -24,9 +28,18 @@ check tests-build      bash -c 'cd build && ctest --output-on-failure'
 check tests-build32    bash -c 'cd build32 && ctest --output-on-failure'
 check tests-build-asan bash -c 'cd build-asan && ctest --output-on-failure'
 check signature        bash tests/signature.sh
+check cross-win64      bash tests/cross/check.sh build-win64
+check cross-win32      bash tests/cross/check.sh build-win32
+check cross-arm64      bash tests/cross/check.sh build-arm64
 check install          bash tests/install/check.sh
+check package          bash tests/install/package.sh
 check fuzz             bash tests/fuzz/run.sh -b build-fuzz -s 30
 check match            timeout 600 bash tests/match/run.sh -e build/quorvane -o build/match -t 40/10 4
+check match-uci        timeout 600 bash tests/match/run.sh -u -e build/quorvane -o build/match-uci -t 40/10 4
+check match-st         timeout 600 bash tests/match/run.sh -e build/quorvane -o build/match-st -s 1 -j 2 2
+check analysis         timeout 400 bash tests/analysis/run.sh -e build/quorvane -o build/analysis
+check pychess          timeout 400 bash tests/pychess/run.sh -e build/quorvane -o build/pychess 6
+check person           timeout 400 bash tests/person/run.sh -e build/quorvane -o build/person
 
 passed=0
 failed=0

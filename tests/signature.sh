@@ -26,7 +26,8 @@ done
 # Fixed-depth searches: every position's move, score and counts, and the
 # node total, which is the engine's signature (the times and the speed figure
 # are dropped).
-bench() { "$1/quorvane-bench" 7 | sed -e '/^time: /d' -e 's/ [0-9]* nps$//'; }
+counts() { sed -e '/^time: /d' -e 's/ [0-9]* nps$//'; }
+bench() { "$1/quorvane-bench" 7 | counts; }
 search64=$(bench build)
 echo "${search64##*$'\n'}"
 for dir in build32 build-asan; do
@@ -36,5 +37,16 @@ for dir in build32 build-asan; do
         fail=1
     fi
 done
-[ $fail -eq 0 ] && echo "signature: builds agree on perft divides, evaluations, quiescence and fixed-depth searches"
+# The engine's own "bench" runs the same benchmark: the same lines, on
+# every build, and the node total as the last line's first number.
+for dir in build build32 build-asan; do
+    own=$("$dir/quorvane" bench 7 | counts)
+    if [ "$search64" != "$own" ]; then
+        echo "quorvane bench 7 of $dir differs from quorvane-bench 7"
+        diff <(echo "$search64") <(echo "$own") || true
+        fail=1
+    fi
+done
+echo "engine bench: ${own##*$'\n'}"
+[ $fail -eq 0 ] && echo "signature: builds agree on perft divides, evaluations, quiescence and fixed-depth searches, and quorvane bench with quorvane-bench"
 exit $fail

@@ -10,7 +10,7 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/search.h"
-#include "tools/bench_positions.h"
+#include "search/bench_positions.h"
 
 
 static uint64_t nowMicros() {

@@ -135,16 +135,118 @@ TEST(Commands, FlagsAndColours) {
     run("go\n");
     EXPECT_EQ(engine.engineColour, BLACK);
     run("sd 5\n");
+    // Analysis plays no colour and leaves the depth limit of the games alone.
     run("analyze\n");
-    EXPECT_EQ(engine.depthLimit, 86);
-    EXPECT_EQ(engine.engineColour, BLACK);
+    EXPECT_EQ(engine.depthLimit, 5);
+    EXPECT_EQ(engine.engineColour, -1);
+    EXPECT_EQ(engine.analysing, 1);
+    EXPECT_EQ(engine.analysisPending, 1);
+    // "force" in analysis changes nothing: the analysis goes on.
     run("force\n");
+    EXPECT_EQ(engine.analysing, 1);
+    // "go" leaves the analysis to play the side to move.
+    run("go\n");
+    EXPECT_EQ(engine.analysing, 0);
+    EXPECT_EQ(engine.engineColour, BLACK);
+    // "exit" leaves it for force mode; outside analysis it changes nothing.
     run("analyze\n");
+    run("exit\n");
+    EXPECT_EQ(engine.analysing, 0);
+    EXPECT_EQ(engine.engineColour, -1);
+    run("go\n");
+    run("exit\n");
     EXPECT_EQ(engine.engineColour, BLACK);
     // "new" is the main loop's to run: the code alone changes nothing here.
     EXPECT_EQ(run("new\n"), STEP_NEW);
-    EXPECT_EQ(engine.depthLimit, 86);
+    EXPECT_EQ(engine.depthLimit, 5);
     EXPECT_EQ(pos.plyClock & 0x3FF, 1);
+}
+
+// A position change in analysis asks for a new search; outside it nothing
+// is asked for.
+TEST(Commands, PositionChangesRestartTheAnalysis) {
+    struct Case {
+        const char *line;
+        int pending;
+    } cases[] = {
+        {"undo\n", 1},
+        {"setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1\n", 1},
+        {"setboard 4k3/8/8/8/8/8/8/4K3 b - - 0 1 x\n", 1},
+        {"setboard nonsense\n", 0}, // refused: nothing to search
+        {"post\n", 0},
+        {"force\n", 0},
+    };
+    for (const Case &c : cases) {
+        newGame();
+        ASSERT_EQ(play("e2e4"), 0);
+        run("analyze\n");
+        engine.analysisPending = 0;
+        run(c.line);
+        EXPECT_EQ(engine.analysisPending, c.pending) << c.line;
+        newGame();
+        ASSERT_EQ(play("e2e4"), 0);
+        run(c.line);
+        EXPECT_EQ(engine.analysisPending, 0) << "outside analysis: " << c.line;
+    }
+    // A move in analysis: no result line even when it mates, and a new search.
+    newGame("k7/8/1K6/8/8/8/8/7R w - - 0 70");
+    run("analyze\n");
+    engine.analysisPending = 0;
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(play("h1h8"), STEP_OK);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(engine.analysisPending, 1);
+}
+
+// "st" takes seconds, fractions too, and "level" cancels it; a number that
+// cannot be read leaves it as it was.
+TEST(Commands, FixedTimePerMove) {
+    struct Case {
+        const char *before, *line;
+        int ms;
+    } cases[] = {
+        {"", "st 10\n", 10000},        {"", "st 1\n", 1000},
+        {"", "st 0.5\n", 500},         {"", "st 0\n", 0},
+        {"st 5\n", "st x\n", 5000},   {"st 5\n", "st\n", 5000},
+        {"st 5\n", "st -1\n", 0},     {"", "st 1e9\n", 86400000},
+        {"st 5\n", "level 40 5 0\n", 0}, {"st 5\n", "time 100\n", 5000},
+        {"st 5\n", "sd 3\n", 5000},
+    };
+    for (const Case &c : cases) {
+        newGame();
+        if (*c.before) run(c.before);
+        run(c.line);
+        EXPECT_EQ(engine.fixedMoveMs, c.ms) << c.before << c.line;
+    }
+}
+
+// What a search does with each line that arrives during it.
+TEST(Commands, LinesWhileSearching) {
+    struct Case {
+        const char *line;
+        int kind;
+    } cases[] = {
+        {"draw\n", WHILE_SEARCHING_HANDLED},     {"otim 100\n", WHILE_SEARCHING_HANDLED},
+        {"hint\n", WHILE_SEARCHING_HANDLED},     {"post\n", WHILE_SEARCHING_HANDLED},
+        {"nopost\n", WHILE_SEARCHING_HANDLED},   {".\n", WHILE_SEARCHING_HANDLED},
+        {"computer\n", WHILE_SEARCHING_HANDLED}, {"name X\n", WHILE_SEARCHING_HANDLED},
+        {"rating 1 2\n", WHILE_SEARCHING_HANDLED}, {"random\n", WHILE_SEARCHING_HANDLED},
+        {"accepted x\n", WHILE_SEARCHING_HANDLED}, {"protover 2\n", WHILE_SEARCHING_HANDLED},
+        {"result 1-0\n", WHILE_SEARCHING_HANDLED}, {"?\n", WHILE_SEARCHING_MOVE_NOW},
+        {"force\n", WHILE_SEARCHING_FORCE},      {"time 100\n", WHILE_ANALYSING_HANDLED},
+        {"level 40 5 0\n", WHILE_ANALYSING_HANDLED}, {"st 1\n", WHILE_ANALYSING_HANDLED},
+        {"sd 4\n", WHILE_ANALYSING_HANDLED},     {"easy\n", WHILE_ANALYSING_HANDLED},
+        {"hard\n", WHILE_ANALYSING_HANDLED},     {"bk\n", WHILE_ANALYSING_HANDLED},
+        {"quit\n", WHILE_SEARCHING_STOPS},       {"new\n", WHILE_SEARCHING_STOPS},
+        {"go\n", WHILE_SEARCHING_STOPS},         {"undo\n", WHILE_SEARCHING_STOPS},
+        {"remove\n", WHILE_SEARCHING_STOPS},     {"setboard x\n", WHILE_SEARCHING_STOPS},
+        {"analyze\n", WHILE_SEARCHING_STOPS},    {"exit\n", WHILE_SEARCHING_STOPS},
+        {"xboard\n", WHILE_SEARCHING_STOPS},     {"e2e4\n", WHILE_SEARCHING_STOPS},
+        {"xyz\n", WHILE_SEARCHING_STOPS},        {"\n", WHILE_SEARCHING_STOPS},
+    };
+    for (const Case &c : cases) EXPECT_EQ(whileSearching(c.line), c.kind) << c.line;
 }
 
 // While a ponder search holds the expected reply on the board, "go" takes
@@ -208,7 +310,7 @@ TEST(Commands, RefusedSetboardKeepsThePositionAndRefusesMoves) {
     Position before;
     memcpy(&before, &pos, sizeof pos);
 
-    char refused[] = "setboard 8/8/8/8/8/8/8/8 w - - 0 1\n";
+    char refused[] = "setboard 8/8/8/8/8/8/8/K7 w - - 0 1\n";
     testing::internal::CaptureStdout();
     EXPECT_EQ(executeCommand(refused), 0);
     fflush(stdout);
@@ -239,11 +341,58 @@ TEST(Commands, RefusedSetboardKeepsThePositionAndRefusesMoves) {
 
     // An accepted position ends the refusal.
     run("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\n");
+    EXPECT_EQ(engine.positionRefused, 0);
     run("go\n");
     EXPECT_EQ(engine.engineColour, WHITE);
     char push[] = "e2e4\n";
     EXPECT_EQ(enterMove(push, WHITE, &parsed), 0);
     EXPECT_NE(parsed, 0);
+}
+
+// The empty board parks an analyser: refused as any broken position, but
+// without a word until the engine is asked to play on it.
+TEST(Commands, EmptyBoardIsRefusedSilently) {
+    struct Case {
+        const char *line;
+        const char *out;
+        int refused;
+    } cases[] = {
+        {"setboard 8/8/8/8/8/8/8/8 w - - 0 1\n", "", POSITION_EMPTY},
+        {"setboard 8/8/8/8/8/8/8/8 b - - 0 1\n", "", POSITION_EMPTY},
+        {"setboard 8/8/8/8/8/8/8/8\n", "", POSITION_EMPTY},
+        {"setboard 8/8/8/8/8/8/8/8", "", POSITION_EMPTY},
+        {"setboard 8/8/8/8/8/8/8/8/8 w - - 0 1\n", "tellusererror Illegal position\n", POSITION_REFUSED},
+        {"setboard 8/8/8/8/8/8/8/88 w - - 0 1\n", "tellusererror Illegal position\n", POSITION_REFUSED},
+        {"setboard 8/8/8/8/8/8/8/7k w - - 0 1\n", "tellusererror Illegal position\n", POSITION_REFUSED},
+    };
+    for (const Case &c : cases) {
+        for (int analysing = 0; analysing < 2; analysing++) {
+            newGame();
+            ASSERT_EQ(play("e2e4"), 0);
+            if (analysing) run("analyze\n");
+            Position before;
+            memcpy(&before, &pos, sizeof pos);
+            std::vector<char> text(c.line, c.line + strlen(c.line) + 1);
+            fflush(stdout);
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(executeCommand(text.data()), STEP_OK);
+            fflush(stdout);
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.line;
+            EXPECT_EQ(engine.positionRefused, c.refused) << c.line;
+            EXPECT_EQ(memcmp(&before, &pos, sizeof pos), 0) << c.line;
+            EXPECT_EQ(engine.analysing, analysing) << c.line;
+        }
+    }
+    // Asked to play on the empty board, the engine says why it does not.
+    newGame();
+    run("setboard 8/8/8/8/8/8/8/8 w - - 0 1\n");
+    char go[] = "go\n";
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(executeCommand(go), STEP_OK);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "tellusererror Illegal position\n");
+    EXPECT_EQ(engine.engineColour, -1);
 }
 
 // "new" is the main loop's loadBook: the start position, depth 32 and the

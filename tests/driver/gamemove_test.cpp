@@ -64,10 +64,12 @@ TEST(GameMoveTables, MovesPlayedForPonderingShiftAndClearToo) {
     for (int i = 0; i < 4096; i++) ASSERT_EQ(historyCounts[i], 0) << "entry " << i;
 }
 
-// A replayed game's next move: played as any game move, except that the
-// history counts, clear since the move before, are not cleared again, and
-// the text is matched against the list that move left in moveList[0].
-TEST(GameMoveTables, ReplayedMoveKeepsTheCountsAndReadsTheLastList) {
+// A replayed game's moves: played as any game move, except that the history
+// counts, clear since the move before, are not cleared again, and the test
+// for mate or stalemate waits for the next move: one found legal settles it
+// silently, else the list is made and the result line printed before that
+// move's own message, as it would have been printed at once.
+TEST(GameMoveTables, ReplayedMoveKeepsTheCountsAndOwesItsResultTest) {
     newGame();
     for (int i = 0; i < 128; i++) killers[i] = 5000 + i;
     for (int i = 0; i < 4096; i++) historyCounts[i] = 7;
@@ -75,26 +77,67 @@ TEST(GameMoveTables, ReplayedMoveKeepsTheCountsAndReadsTheLastList) {
     EXPECT_EQ(killers[0], 5001);
     for (int i = 0; i < 4096; i++) ASSERT_EQ(historyCounts[i], 7) << "entry " << i;
 
-    // moveList[0] holds Black's replies; a text is looked up there only.
     Move parsed = 0;
     char reply[] = "e5\n";
-    const Move e7e5 = coord("e7e5"); // lists Black's moves at ply 0 as well
+    const Move e7e5 = coord("e7e5");
+    moveCount[0] = 0; // a legal move found needs no list
     EXPECT_EQ(enterMove(reply, BLACK, &parsed, true), 0);
     EXPECT_EQ(parsed, e7e5);
     EXPECT_EQ(pos.sideToMove, WHITE);
+    EXPECT_EQ(moveCount[0], 0) << "nothing listed";
     for (int i = 0; i < 4096; i++) ASSERT_EQ(historyCounts[i], 7) << "entry " << i;
+    // The test after e5 is owed; settled, it lists White's moves.
+    Printed p = capture([&] { settleReplayedMove(); });
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(moveCount[0], 29);
 
+    // Not replayed: the counts are cleared.
     char knight[] = "Nf3\n";
-    moveCount[0] = 0; // as if White had no legal move
-    Printed p = capture([&] { enterMove(knight, WHITE, &parsed, true); });
-    EXPECT_EQ(parsed, 0);
-    EXPECT_EQ(p.err, "Illegal move: Nf3\n\n");
-    EXPECT_EQ(pos.sideToMove, WHITE);
-    // Not replayed: listed afresh, and the counts cleared.
     EXPECT_EQ(enterMove(knight, WHITE, &parsed), 0);
     for (int i = 0; i < 4096; i++) ASSERT_EQ(historyCounts[i], 0) << "entry " << i;
     EXPECT_EQ(moveFrom(parsed), 6);
     EXPECT_EQ(moveTo(parsed), 21);
+}
+
+TEST(GameMoveTables, ReplayedMateIsPrintedWhenTheGameGoesOnOrEnds) {
+    const char *fool[] = {"f2f3", "e7e5", "g2g4"};
+    for (bool another : {true, false}) {
+        SCOPED_TRACE(another ? "a move after the mate" : "the game ends");
+        newGame();
+        for (const char *m : fool) ASSERT_EQ(play(m), 0) << m;
+        const Move mate = coord("d8h4");
+        Printed p = capture([&] { EXPECT_EQ(playGameMove(mate, true), 0); });
+        EXPECT_EQ(p.out, "") << "owed, not printed yet";
+        Move parsed = 0;
+        char next[] = "a3\n";
+        p = capture([&] {
+            if (another)
+                enterMove(next, WHITE, &parsed, true);
+            else
+                settleReplayedMove();
+        });
+        EXPECT_EQ(p.out, "0-1 {Black mates}\n");
+        EXPECT_EQ(p.err, another ? "Illegal move: a3\n\n" : "");
+        EXPECT_EQ(moveCount[0], 0);
+        // Settled once only.
+        p = capture([&] { settleReplayedMove(); });
+        EXPECT_EQ(p.out, "");
+    }
+}
+
+TEST(GameMoveTables, ReplayedDrawByRuleIsJudgedAtOnce) {
+    newGame();
+    // The position after 1.Nf3 comes back for the third time.
+    const char *moves[] = {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"};
+    for (const char *m : moves) ASSERT_EQ(play(m), 0) << m;
+    const Move back = coord("g1f3");
+    int code = 0;
+    Printed p = capture([&] { code = playGameMove(back, true); });
+    EXPECT_EQ(code, GAME_REPETITION);
+    EXPECT_EQ(p.out, "1/2-1/2 {Draw by Repetition}\n");
+    EXPECT_EQ(moveCount[0], 20) << "listed for the test";
+    p = capture([&] { settleReplayedMove(); });
+    EXPECT_EQ(p.out, "");
 }
 
 TEST(GameMoveRecord, KeyOfEachNewPositionIsWrittenAtItsPlyIndex) {
@@ -143,6 +186,48 @@ TEST(GameMovePondering, PrintsNothingAndReportsOnlyAnEmptyList) {
         EXPECT_EQ(code, c.normal) << c.fen;
         EXPECT_EQ(p.out, c.line) << c.fen;
         EXPECT_EQ(p.err, "") << c.fen;
+    }
+}
+
+// A claim of insufficient material that is false loses the game under an
+// interface that checks claims: it is made only where no mate can arise.
+// The capture that reaches each material, by either side.
+TEST(GameMoveClaim, InsufficientMaterialOnlyWhereNoMateCanArise) {
+    struct Case {
+        const char *fen, *move;
+        bool claimed;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1d2", true},   // king against king
+        {"4k3/4R3/8/8/8/8/8/4K3 b - - 0 1", "e8e7", true},
+        {"4k3/8/8/8/8/8/3r4/3BK3 w - - 0 1", "e1d2", true},  // king and bishop
+        {"4k3/8/8/8/8/8/3r4/3NK3 w - - 0 1", "e1d2", true},  // king and knight
+        {"4k3/4R3/8/8/8/8/8/3nK3 b - - 0 1", "e8e7", true},
+        {"4k3/8/8/8/8/8/3r4/3NK3 w - - 3 40", "e1d2", true}, // the capture clears the clock
+        // Bishops only, all on light squares, or all on dark ones.
+        {"2b1k3/8/8/8/8/8/3r4/3BK3 w - - 0 1", "e1d2", true},
+        {"4k3/8/8/8/8/8/3r4/1B1BK3 w - - 0 1", "e1d2", true},
+        {"2b1k3/8/8/8/8/8/3r4/1B1BK3 w - - 0 1", "e1d2", true},
+        {"3bk3/4R3/8/8/8/8/8/2B1K3 b - - 0 1", "e8e7", true},
+        {"3bk3/4R3/1b6/8/8/8/8/4K3 b - - 0 1", "e8e7", true},
+        // Mate can still arise.
+        {"3bk3/8/8/8/8/8/3r4/3BK3 w - - 0 1", "e1d2", false}, // bishops on both colours
+        {"4k3/8/8/8/8/8/3r4/2BBK3 w - - 0 1", "e1d2", false},
+        {"3nk3/8/8/8/8/8/3r4/3BK3 w - - 0 1", "e1d2", false}, // bishop against knight
+        {"3nk3/8/8/8/8/8/3r4/3NK3 w - - 0 1", "e1d2", false}, // knight against knight
+        {"4k3/8/8/8/8/8/3r4/2NNK3 w - - 0 1", "e1d2", false}, // two knights
+        {"4k3/8/8/8/8/8/3r4/2BNK3 w - - 0 1", "e1d2", false}, // bishop and knight
+        {"2b1k3/8/8/8/8/8/3r4/2N1K3 w - - 0 1", "e1d2", false}, // light bishop and a knight
+        {"4k3/8/8/8/8/P7/3r4/4K3 w - - 0 1", "e1d2", false},
+    };
+    for (const Case &c : cases) {
+        newGame(c.fen);
+        const Move m = coord(c.move);
+        ASSERT_NE(m, 0) << c.fen;
+        ASSERT_NE(moveCaptured(m), 0) << c.fen;
+        int code = -100;
+        Printed p = capture([&] { code = playGameMove(m); });
+        EXPECT_EQ(code, c.claimed ? GAME_NO_MATERIAL : 0) << c.fen;
+        EXPECT_EQ(p.out, c.claimed ? "1/2-1/2 {Insufficient material}\n" : "") << c.fen;
     }
 }
 
@@ -203,7 +288,8 @@ TEST(EnterMove, GameEndingMoveReturnsItsCode) {
 }
 
 // drawCheck's first two tests work on plyClock alone: below 4096 only the
-// material test, from 102400 the fifty-move rule.
+// material test, from 102400 the fifty-move rule. Its material test is the
+// search's, which scores any minor against a minor as a draw.
 TEST(DrawCheck, MaterialTestOnlyBelowAClockOfFour) {
     struct Case {
         const char *fen;

@@ -14,11 +14,13 @@ namespace {
 // comes back at the end of the scope.
 class PipedInput {
   public:
-    explicit PipedInput(const std::string &text) {
+    // open: the writing end stays open, so that no end of input follows the text.
+    explicit PipedInput(const std::string &text, bool open = false) {
         int fds[2];
         EXPECT_EQ(pipe(fds), 0);
         EXPECT_EQ(write(fds[1], text.data(), text.size()), ssize_t(text.size()));
-        close(fds[1]);
+        if (open) writer = fds[1];
+        else close(fds[1]);
         saved = dup(0);
         dup2(fds[0], 0);
         close(fds[0]);
@@ -28,6 +30,7 @@ class PipedInput {
         clearerr(stdin);
     }
     ~PipedInput() {
+        if (writer >= 0) close(writer);
         dup2(saved, 0);
         close(saved);
         clearerr(stdin);
@@ -35,6 +38,7 @@ class PipedInput {
 
   private:
     int saved;
+    int writer = -1;
 };
 
 // Black to move after 1. e4 with the engine playing White and pondering on
@@ -106,6 +110,60 @@ TEST(PonderInput, NothingIsReadAfterAHit) {
     char rest[16] = {0};
     ASSERT_NE(fgets(rest, sizeof rest, stdin), nullptr);
     EXPECT_STREQ(rest, "quit\n");
+}
+
+// A search on the engine's own move (or an analysis): the lines it reads
+// at one check, what it leaves for the main loop, and whether it stops.
+TEST(SearchInput, LinesWhileThinkingOnItsOwnMove) {
+    struct Case {
+        const char *input;
+        int analysing;
+        int stop;
+        const char *pending; // left for the main loop
+        const char *rest;    // still unread
+        int colour;          // the engine's colour afterwards
+    } cases[] = {
+        // Handled at once, all of them at one check; the search goes on.
+        {"draw\notim 100\nname X\nresult 1-0\n", 0, 0, "", "", WHITE},
+        // "?": move now, used up; what follows waits unread.
+        {"?\nping 1\n", 0, 1, "", "ping 1\n", WHITE},
+        {"draw\n?\n", 0, 1, "", "", WHITE},
+        // Any other line stops the search and waits for the main loop.
+        {"time 500\nquit\n", 0, 1, "time 500\n", "quit\n", WHITE},
+        {"draw\ne7e5\n", 0, 1, "e7e5\n", "", WHITE},
+        // "force" ends a game search; it has been run here.
+        {"force\nundo\n", 0, 1, "", "undo\n", -1},
+        // Analysis: clocks, limits, "force" and "?" change nothing it uses.
+        {"time 500\nst 1\nsd 2\nforce\n?\nlevel 40 5 0\n", 1, 0, "", "", -1},
+        {"time 500\ne2e4\nundo\n", 1, 1, "e2e4\n", "undo\n", -1},
+        {"exit\n", 1, 1, "exit\n", "", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input);
+        game_setup::newGame();
+        engine.engineColour = c.analysing ? -1 : WHITE;
+        engine.analysing = c.analysing;
+        // Input that goes on after these lines, as from an interface.
+        PipedInput input(c.input, true);
+        EXPECT_EQ(handlePonderLine(), c.stop);
+        EXPECT_STREQ(engine.pendingLine, c.pending);
+        EXPECT_EQ(engine.engineColour, c.colour);
+        EXPECT_EQ(engine.analysing, c.analysing);
+        char rest[64] = {0};
+        if (*c.rest && !fgets(rest, sizeof rest, stdin)) rest[0] = 0;
+        EXPECT_STREQ(rest, c.rest);
+        if (strstr(c.input, "sd 2") && !c.stop) {
+            EXPECT_EQ(engine.depthLimit, 2) << "sd was not run";
+        }
+        engine.pendingLine[0] = 0;
+    }
+    // The end of input counts as "quit", for the main loop.
+    game_setup::newGame();
+    engine.engineColour = WHITE;
+    PipedInput input("draw\n");
+    EXPECT_EQ(handlePonderLine(), 1);
+    EXPECT_STREQ(engine.pendingLine, "quit\n");
+    engine.pendingLine[0] = 0;
 }
 
 } // namespace

@@ -85,7 +85,7 @@ run $'quit\n' -sd 3 "$black_fen"
 [ "$status" -eq 0 ] || fail "-sd 3 black FEN: exit status $status"
 cmp -s "$work/out" "$work/greeting" || fail "-sd 3 black FEN: output differs from the plain greeting"
 
-for args in "-sd" "-sd 6" "-sd abc" "-sdx 6" "-s" "--help"; do
+for args in "-sd" "-sd 6" "-sd abc" "-sdx 6" "-s" "-help" "benchmark"; do
     # shellcheck disable=SC2086
     run $'quit\n' $args
     [ "$status" -eq 0 ] || fail "arguments '$args': exit status $status"
@@ -99,6 +99,43 @@ cmp -s "$work/out" "$work/greeting" || fail "-sd 6 FEN extra: output differs fro
 timeout 20 "$engine" -sd 6 "$fen" </dev/null >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 0 ] || fail "-sd 6 FEN, closed input: exit status $status"
+
+# --help: the command-line forms, at once, without the greeting or reading
+# input (the input here would make the engine reply to e2e4).
+run $'e2e4\n' --help
+[ "$status" -eq 0 ] || fail "--help: exit status $status"
+for form in "quorvane -sd DEPTH [FEN]" "quorvane bench [DEPTH]" "quorvane --help" '"uci"'; do
+    grep -qF -- "$form" "$work/out" || fail "--help: no \"$form\" in: $(cat "$work/out")"
+done
+! grep -qE 'Quorvane 5|^move |^> ' "$work/out" || fail "--help: greeting, prompt or move printed: $(cat "$work/out")"
+[ ! -s "$work/err" ] || fail "--help: wrote to standard error"
+
+# bench [DEPTH]: the benchmark tool's output from the engine itself (the
+# timings aside), ending with the bench line, status 0; a depth that is
+# no number or too small searches depth 1, as the tool's does. Input is not
+# read.
+# The tool is the one beside the perft tool: of the same build, or the
+# native build's when the engine runs in an emulator.
+bench_tool="$(dirname "${2:-$engine}")/quorvane-bench"
+# The node counts without the timing line and the speed figure.
+counts() { sed -e '/^time: /d' -e 's/ [0-9]* nps$//' "$@"; }
+for depth in 1 2 x 0; do
+    run $'e2e4\n' bench "$depth"
+    [ "$status" -eq 0 ] || fail "bench $depth: exit status $status"
+    tail -n 1 "$work/out" | grep -qE '^bench: [0-9]+ nodes [0-9]+ nps$' ||
+        fail "bench $depth: last line is not the bench line: $(tail -n 1 "$work/out")"
+    if [ -x "$bench_tool" ]; then
+        diff <(counts "$work/out") <("$bench_tool" "$depth" | counts) >/dev/null ||
+            fail "bench $depth: differs from quorvane-bench $depth"
+    else
+        fail "quorvane-bench not found beside the engine"
+    fi
+done
+run '' bench 1
+cp "$work/out" "$work/bench1"
+run '' bench 2
+! cmp -s <(counts "$work/out") <(counts "$work/bench1") ||
+    fail "bench 2 searched as bench 1"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"

@@ -41,6 +41,8 @@ std::vector<std::string> linesOf(const std::string &text) {
 // A waiting input line at the stopAt-th periodic check (0: never).
 uint32_t pollCalls, stopAt;
 uint32_t lineWaitsAtStop() { return ++pollCalls == stopAt ? 1u : 0u; }
+// The line that waits is one that stops the search (and is not read here).
+int waitingLineStops() { return 1; }
 
 struct Hooks {
     SearchHooks saved = searchHooks;
@@ -49,8 +51,8 @@ struct Hooks {
         stopAt = stop;
         searchHooks.pondering = &engine.pondering;
         searchHooks.pollInput = lineWaitsAtStop;
-        // Not pondering, the driver's own handler stops the search and reads nothing.
-        searchHooks.handlePonderLine = handlePonderLine;
+        // Pondering, the driver's own handler; otherwise a line that stops the search.
+        searchHooks.handlePonderLine = engine.pondering ? handlePonderLine : waitingLineStops;
     }
     ~Hooks() { searchHooks = saved; }
 };
@@ -81,7 +83,7 @@ struct Replay {
     int evals = 0;
 };
 
-Replay replay(const char *fen, int depthLimit, uint32_t stop) {
+Replay replay(const char *fen, int depthLimit, uint32_t stop, bool eitherMate = false) {
     freshGame(fen);
     Hooks hooks(stop);
     Replay r;
@@ -101,7 +103,7 @@ Replay replay(const char *fen, int depthLimit, uint32_t stop) {
             r.stopped = true;
             break;
         }
-        if (d >= 32000 - score) break;
+        if (d >= 32000 - score || (eitherMate && d >= 32000 + score)) break;
     }
     r.nodes = stats.nodes;
     r.quiesceNodes = stats.quiesceNodes;
@@ -114,15 +116,20 @@ struct Thought {
     int code;
 };
 
-Thought runThink(const char *fen, int depthLimit, uint32_t stop, int post = 1) {
+Thought runThink(const char *fen, int depthLimit, uint32_t stop, int post = 1, ThinkMode mode = THINK_GAME) {
     freshGame(fen);
     engine.depthLimit = depthLimit;
     engine.postThinking = post;
+    if (mode == THINK_ANALYSE) {
+        engine.engineColour = -1;
+        engine.analysing = 1;
+        engine.analysisPending = 1;
+    }
     Hooks hooks(stop);
     fflush(stdout);
     testing::internal::CaptureStdout();
     Thought t;
-    t.code = think();
+    t.code = think(mode);
     fflush(stdout);
     t.out = testing::internal::GetCapturedStdout();
     return t;
@@ -261,6 +268,68 @@ TEST(ThinkOutput, PonderSearchAtItsDepthLimit) {
     }
 }
 
+// Analysis: the lines of the whole iterations alone, as deep as the plies go
+// (the depth limit of the games left as it was), ended by a forced mate for
+// either side or by a line; no move, no statistics, nothing played.
+TEST(ThinkOutput, AnalysisPrintsWholeIterationsOnly) {
+    struct Case {
+        const char *fen;
+        uint32_t stop; // 0: the search ends by itself
+    } cases[] = {
+        {KIWIPETE, 1}, {KIWIPETE, 3}, {MIDDLEGAME, 2},
+        {"k7/8/1K6/8/8/8/8/7R w - - 0 70", 0}, // mate in one for the side to move
+        {"k7/8/1K6/8/8/8/8/R7 b - - 0 70", 0}, // mated in two
+        {"8/8/3k4/8/8/3K4/8/8 w - - 0 1", 0},  // nothing to find: up to the last iteration
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + ", stop at check " + std::to_string(c.stop));
+        // The iterations as analysis should run them, from the same state.
+        const Replay r = replay(c.fen, MAX_ITERATION, c.stop, true);
+        std::vector<Expected> whole;
+        bool mate = false;
+        for (const Expected &e : r.iterations) {
+            if (r.stopped && &e == &r.iterations.back()) break;
+            whole.push_back(e);
+            if (e.iteration >= 32000 - e.score || e.iteration >= 32000 + e.score) {
+                mate = true;
+                break;
+            }
+        }
+        ASSERT_EQ(r.stopped, c.stop != 0);
+        if (!c.stop && !mate) {
+            ASSERT_EQ(whole.size(), size_t(MAX_ITERATION));
+        }
+        Position before;
+        memcpy(&before, &pos, offsetof(Position, undoStack));
+
+        const Thought t = runThink(c.fen, 3, c.stop, 1, THINK_ANALYSE);
+        EXPECT_EQ(t.code, STEP_OK);
+        const std::vector<std::string> lines = linesOf(t.out);
+        ASSERT_EQ(lines.size(), whole.size()) << t.out;
+        for (size_t i = 0; i < whole.size(); i++) {
+            int cs = 0;
+            expectThinkingLine(lines[i], whole[i], cs);
+        }
+        EXPECT_EQ(engine.analysisPending, c.stop ? 1 : 0) << "a stopped analysis runs again";
+        EXPECT_EQ(engine.depthLimit, 3);
+        EXPECT_EQ(engine.engineColour, -1);
+        EXPECT_EQ(engine.analysing, 1);
+        EXPECT_EQ(memcmp(&before, &pos, offsetof(Position, undoStack)), 0) << "analysis changed the board";
+    }
+}
+
+// With nothing to move, analysis says nothing and asks for no search again.
+TEST(ThinkOutput, AnalysisOfAFinishedGame) {
+    for (const char *fen : {"k7/8/1Q6/8/8/8/8/7K b - - 0 1" /* stalemate */,
+                            "R6k/6pp/8/8/8/8/8/K7 b - - 0 1" /* mated */}) {
+        const Thought t = runThink(fen, 32, 0, 1, THINK_ANALYSE);
+        EXPECT_EQ(t.out, "") << fen;
+        EXPECT_EQ(t.code, STEP_OK);
+        EXPECT_EQ(engine.analysisPending, 0) << fen;
+        EXPECT_EQ(engine.engineColour, -1);
+    }
+}
+
 // The move word from two square names, for the principal line below.
 Move word(const char *from, const char *to, int piece, Colour c, int captured = 0, int promotion = 0) {
     auto sq = [](const char *n) { return (n[0] - 'a') + 8 * (n[1] - '1'); };
@@ -299,6 +368,70 @@ TEST(ThinkOutput, PrincipalLineWithPonderMove) {
     engine.ponderMove = savedPonder;
     pvLength[1] = 0;
     memset(pvTable, 0, sizeof pvTable);
+}
+
+std::string hintText() {
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    writeHint();
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+// "hint": after the engine's move, the reply its last line expects; while
+// pondering, the pondered move; in analysis, the best move found; nothing
+// once the position has changed or before any search.
+TEST(ThinkOutput, HintIsTheExpectedReply) {
+    const Thought t = runThink(MIDDLEGAME, 4, 0);
+    const std::vector<std::string> lines = linesOf(t.out);
+    ASSERT_GE(lines.size(), 4u);
+    const std::string &last = lines[lines.size() - 4];
+    std::istringstream fields(last.substr(27));
+    std::string first, second;
+    fields >> first >> second;
+    ASSERT_FALSE(second.empty()) << last;
+    EXPECT_EQ(hintText(), "Hint: " + second + "\n");
+    engine.engineColour = -1;
+    EXPECT_EQ(hintText(), "Hint: " + second + "\n") << "force mode keeps the hint";
+    takeBack();
+    EXPECT_EQ(hintText(), "") << "a hint for a position taken back";
+
+    engine.ponderMove = coord("h2h3");
+    engine.pondering = 1;
+    EXPECT_EQ(hintText(), "Hint: h2h3\n");
+    engine.pondering = 0;
+    engine.ponderMove = 0;
+
+    runThink("k7/8/1K6/8/8/8/8/7R w - - 0 70", 3, 0, 1, THINK_ANALYSE);
+    EXPECT_EQ(hintText(), "Hint: h1h8\n");
+    engine.analysing = 0;
+    EXPECT_EQ(hintText(), "") << "no game search has run on this position";
+}
+
+// "st": every move stops at the fixed time less the reserve, and new
+// iterations start until then; "level" brings back the clock's budget.
+TEST(ThinkOutput, FixedTimePerMoveBudget) {
+    struct Case {
+        int32_t ms;
+        int64_t hard;
+    } cases[] = {{1000, 950}, {10000, 9950}, {500, 450}, {30, 1}, {86400000, 86399950}};
+    for (const Case &c : cases) {
+        game_setup::newGame();
+        engine.clockCentis = 100; // a second left on the clock does not shorten it
+        engine.fixedMoveMs = c.ms;
+        refreshTimeBudget();
+        EXPECT_EQ(stats.hardLimit, c.hard) << c.ms;
+        EXPECT_EQ(stats.softLimit >> 1, c.hard) << c.ms;
+    }
+    game_setup::newGame();
+    engine.fixedMoveMs = 1000;
+    char level[] = "level 0 5 0\n";
+    executeCommand(level);
+    refreshTimeBudget();
+    int64_t soft, hard;
+    timeBudget(30000 - CLOCK_RESERVE_CENTIS, 0, 0, 0, soft, hard);
+    EXPECT_EQ(stats.softLimit, soft);
+    EXPECT_EQ(stats.hardLimit, hard);
 }
 
 } // namespace

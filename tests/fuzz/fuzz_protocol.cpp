@@ -100,6 +100,19 @@ int tinyThink() {
 
 // Steps 1 and 2 of the main loop until it would read input.
 int playUntilInput(int lastResult) {
+    if (engine.analysing) {
+        // An analysis never changes the board, the record or the colour.
+        if (engine.analysisPending && !engine.positionRefused && thinks < MAX_THINKS) {
+            const Board before = boardNow();
+            const int colour = engine.engineColour;
+            think(THINK_ANALYSE);
+            thinks++;
+            FUZZ_CHECK(boardIs(before), "an analysis changed the board");
+            FUZZ_CHECK(engine.engineColour == colour, "an analysis changed the engine's colour");
+            FUZZ_CHECK(!engine.analysisPending, "an analysis with no input stopped short");
+        }
+        return lastResult;
+    }
     for (int spins = 0; spins < 16; spins++) {
         if (engine.engineColour == pos.sideToMove) {
             if (thinks >= MAX_THINKS && !engine.pondering) {
@@ -132,6 +145,7 @@ int playUntilInput(int lastResult) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     startFuzzEngine();
+    analysisDepthLimit = THINK_DEPTH;
     newGameState = engine;
     trace = getenv("FUZZ_TRACE") != nullptr;
     return 0;
@@ -212,12 +226,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (code > 0) engine.engineColour = -1;
         if (code == STEP_QUIT) break;
         if (code == STEP_NEW) {
+            engine.analysing = 0;
             loadBook();
             history.clear();
         }
         if (code == STEP_REMOVE) {
             checkedTakeBack("the first take-back of remove");
             checkedTakeBack("the second take-back of remove");
+            engine.analysisPending = engine.analysing;
         }
         checkGameInvariants("the main loop's step");
     }

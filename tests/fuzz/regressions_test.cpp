@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/driver/game_setup.h"
+#include "tests/reference.h"
 
 namespace {
 
@@ -42,6 +43,36 @@ TEST(FuzzRegressions, TakeBacksPastHalfMoveClock127RestoreEveryBoard) {
         before.pop_back();
     }
     EXPECT_EQ(pos.plyClock >> 10, 99);
+}
+
+// fen/en-passant-*: the reader took "//" for an empty rank and set up a
+// board where taking en passant uncovers the king, and the generator listed
+// that capture. The text with the empty rank is refused now; the board
+// itself, and its mirror, give only moves that leave the king safe.
+TEST(FuzzRegressions, EnPassantUncoveringTheKingIsNeverListed) {
+    ASSERT_TRUE(setPosition(START_FEN));
+    const Board start;
+    EXPECT_EQ(setPosition("rnbqbnrk//8/8/3Pp3/8/PQP1PPPP/RNBQKBNR b KQkqP/RNBQKBNR  d3 0 3"), 0);
+    EXPECT_TRUE(Board() == start);
+    for (const char *fen : {"rnbqbnrk/8/8/8/3Pp3/8/PQP1PPPP/RNBQKBNR b - d3 0 3",
+                            "1b2k3/8/8/3Pp3/8/8/7K/8 w - e6 0 2"}) {
+        SCOPED_TRACE(fen);
+        ASSERT_TRUE(setPosition(fen));
+        const Colour side = pos.sideToMove;
+        const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
+        for (bool tactical : {false, true}) {
+            if (tactical)
+                listTacticalMoves(checkers, side, 0);
+            else
+                listMoves(checkers, side, 0);
+            const std::vector<Move> moves(moveList[0], moveList[0] + moveCount[0]);
+            for (Move m : moves) {
+                makeMove(side, m);
+                EXPECT_FALSE(reference::kingAttacked(side)) << "move " << m << (tactical ? " (tactical)" : "");
+                unmakeMove(side, m);
+            }
+        }
+    }
 }
 
 } // namespace

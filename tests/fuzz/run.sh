@@ -9,7 +9,7 @@
 #   BUILD_DIR  folder of a -DQUORVANE_FUZZ=ON build (default build-fuzz)
 #   SECONDS    time per target (default 30)
 #   JOBS       targets run at once (default: all)
-#   TARGET     protocol, fen, book (default: all three)
+#   TARGET     protocol, fen, book, uci (default: all four)
 # Exit status 0 when no target found a fault.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,12 +28,12 @@ while getopts b:s:j:h opt; do
 done
 shift $((OPTIND - 1))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(protocol fen book)
+[ ${#targets[@]} -gt 0 ] || targets=(protocol fen book uci)
 [ "$jobs" -gt 0 ] 2>/dev/null || jobs=${#targets[@]}
 build=$(readlink -f "$build")
 
 # Options per target. The book reader gets files of a few hundred games.
-declare -A max_len=([protocol]=4096 [fen]=512 [book]=16384)
+declare -A max_len=([protocol]=4096 [fen]=512 [book]=16384 [uci]=4096)
 
 faults=0
 for t in "${targets[@]}"; do

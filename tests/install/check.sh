@@ -76,7 +76,7 @@ for word in -sd quorbook.pgn xboard -fcp -fd; do
 done
 # The terms of the man page's tagged paragraphs: the line after each .TP.
 terms=$(awk 'prev == ".TP" { print } { prev = $0 }' "$man" | sed -E 's/^\.[A-Z]+ //; s/[",]//g' | tr ' ' '\n')
-keywords=$(grep -oE '\{"[^"]+", [0-9]+, cmd[A-Za-z]+\}' driver/commands.cpp | cut -d'"' -f2)
+keywords=$(grep -oE '\{"[^"]+", [0-9]+, cmd[A-Za-z]+(, [A-Z_]+)?\}' driver/commands.cpp | cut -d'"' -f2)
 [ "$(wc -w <<<"$keywords")" -ge 30 ] || fail "found only $(wc -w <<<"$keywords") keywords in driver/commands.cpp"
 for k in $keywords; do
     grep -qxF -- "$k" <<<"$terms" || fail "the man page does not list the command $k"

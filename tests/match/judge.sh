@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Judges one game that xboard played and saved: did it end normally?
 #
-# Usage: judge.sh GAME_DIR COLOUR PONDER
+# Usage: judge.sh GAME_DIR COLOUR PONDER [SECONDS]
 #   GAME_DIR  holds game.pgn (xboard's -sgf), debug.log (its -debug output),
 #             xboard.err (its standard error, which is also the engines') and
-#             status (xboard's exit status; 124 when the game's bound ran out)
+#             status (xboard's exit status; 124 when the game's bound ran out);
+#             with polyglot.ini (a UCI game behind polyglot) also polyglot.log
 #   COLOUR    white or black: the colour our engine (xboard's first engine) had
 #   PONDER    1 when pondering was switched on for our engine, else 0
+#   SECONDS   the fixed time per move of the game (xboard's -st), if it had one
 # Prints "score: win|loss|draw|none", "summary: ..." and one "problem: ..."
 # line per reason the game is abnormal. Exit status 0 for a normal ending.
 #
@@ -15,8 +17,14 @@
 # and the opponent's resignation. Everything else is abnormal: an illegal move,
 # a false claim, a time forfeit (also how a crashed or stalled engine loses
 # under -noGUI), a game that never ended, and any line our engine refused.
+#
+# Under a fixed time per move xboard keeps no clock and forfeits nothing, so
+# the debug log's times are judged: each move of our engine must come within
+# SECONDS of the line that had it think (the opponent's move or "go"), and
+# the median move must take at least half of it: a fixed time per move is
+# there to be used (a forced move or a mate found may come sooner).
 set -u
-dir=$1 colour=$2 ponder=$3
+dir=$1 colour=$2 ponder=$3 st=${4:-}
 
 problems=()
 white="" black="" result="" term="" moves=0 text=""
@@ -110,6 +118,23 @@ if [ -s "$dir/debug.log" ]; then
     else
         [[ $last != *hard ]] || problems+=("pondering was switched on")
     fi
+    if [ -n "$st" ]; then
+        # Milliseconds from the last line xboard sent our engine to its move.
+        times=$(awk '
+            /^[0-9]+ >first : / { sent = $1 + 0; next }
+            /^[0-9]+ <first : move / { print $1 - sent }' "$dir/debug.log")
+        if [ -n "$times" ]; then
+            read -r count median longest over < <(sort -n <<<"$times" | awk -v limit=$((st * 1000)) '
+                { t[NR] = $1; if ($1 > limit) over++ }
+                END { print NR, t[int((NR + 1) / 2)], t[NR], over + 0 }')
+            move_times=", moves in ${median} ms (median), ${longest} ms at most"
+            [ "$over" -eq 0 ] || problems+=("$over of our engine's $count moves took longer than $st s, the longest $longest ms")
+            [ $((2 * median)) -ge $((st * 1000)) ] ||
+                problems+=("our engine's median move took $median ms of the $st s it had")
+        else
+            problems+=("no move of our engine in the debug log")
+        fi
+    fi
 else
     problems+=("no debug log")
 fi
@@ -117,6 +142,20 @@ fi
 # which is xboard's.
 refused=$(grep -aE '^(Illegal move|UNKNOWN COMMAND): ' "$dir/xboard.err" 2>/dev/null | head -n 2)
 [ -z "$refused" ] || problems+=("our engine refused: ${refused//$'\n'/ | }")
+
+# Behind polyglot (run.sh -u) our engine speaks UCI and says what input it
+# refuses in "info string" lines, which polyglot's log keeps.
+if [ -f "$dir/polyglot.ini" ]; then
+    if [ -s "$dir/polyglot.log" ]; then
+        grep -qaE '^[0-9.]+ Engine->Adapter: uciok' "$dir/polyglot.log" ||
+            problems+=("our engine sent no uciok (polyglot's log)")
+        refused=$(grep -aE '^[0-9.]+ Engine->Adapter: info string' "$dir/polyglot.log" | head -n 2 |
+            sed -E 's/^[0-9.]+ Engine->Adapter: //')
+        [ -z "$refused" ] || problems+=("our engine answered polyglot: ${refused//$'\n'/ | }")
+    else
+        problems+=("no polyglot log")
+    fi
+fi
 
 score=none
 case "$colour:$result" in
@@ -130,7 +169,7 @@ if [ "$ponder" = 1 ]; then
     mode="ponder, $(grep -caE '^[0-9]+ <first : +[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ +\(' "$dir/debug.log" 2>/dev/null) ponder lines"
 fi
 echo "score: $score"
-echo "summary: ${ours:-our engine} ($colour, $mode) vs ${theirs:-the opponent}: ${result:-no result} {$term} after $moves moves"
+echo "summary: ${ours:-our engine} ($colour, $mode) vs ${theirs:-the opponent}: ${result:-no result} {$term} after $moves moves${move_times:-}"
 for p in "${problems[@]}"; do
     echo "problem: $p"
 done

@@ -16,12 +16,13 @@ fail() {
     failures=$((failures + 1))
 }
 
-# check NAME DIR COLOUR PONDER EXPECT SCORE TEXT
+# check NAME DIR COLOUR PONDER EXPECT SCORE TEXT [SECONDS]
 #   EXPECT normal or abnormal; SCORE the expected score line (win, loss, draw,
-#   none); TEXT must appear in the judge's output ("" for nothing).
+#   none); TEXT must appear in the judge's output ("" for nothing); SECONDS
+#   the game's fixed time per move, if it had one.
 check() {
-    local name=$1 dir=$2 colour=$3 ponder=$4 expect=$5 score=$6 text=$7 out status
-    out=$(bash "$here/judge.sh" "$dir" "$colour" "$ponder")
+    local name=$1 dir=$2 colour=$3 ponder=$4 expect=$5 score=$6 text=$7 st=${8:-} out status
+    out=$(bash "$here/judge.sh" "$dir" "$colour" "$ponder" $st)
     status=$?
     if [ "$expect" = normal ] && [ $status -ne 0 ]; then
         fail "$name: judged abnormal: $out"
@@ -106,6 +107,46 @@ check "no termination comment" "$d" black 0 abnormal win "no termination comment
 d=$(copy mate-as-black pipe-error)
 echo '9999 GameEnds(26, Error writing to first chess program, 2)' >>"$d/debug.log"
 check "broken pipe to our engine" "$d" black 0 abnormal win "Error writing to first chess program"
+
+# A fixed second per move (xboard's -st 0:01, "st 1"), played by an engine
+# that took it as a clock of one second for 40 moves: its moves came in about
+# 30 ms. Without the fixed time the same game is normal.
+check "fixed time per move not used" "$fixtures/fixed-time-unused" white 0 abnormal win \
+    "median move took 28 ms of the 1 s" 1
+check "the same game without a fixed time" "$fixtures/fixed-time-unused" white 0 normal win "" ""
+d=$(copy fixed-time-unused over-time)
+# The engine's fifth move 1.18 s after the opponent's (sent at 981).
+sed -i 's/^1000 <first : move f3g5$/2164 <first : move f3g5/' "$d/debug.log"
+check "one move over the fixed time" "$d" white 0 abnormal win "1 of our engine's 71 moves took longer than 1 s, the longest 1183 ms" 1
+d=$(copy fixed-time-unused slow-and-fast)
+# Every move of the engine 0.9 s after the line before it.
+awk '/^[0-9]+ >first : / { t = $1 } /^[0-9]+ <first : move / { sub(/^[0-9]+/, t + 900) } { print }' \
+    "$fixtures/fixed-time-unused/debug.log" >"$d/debug.log"
+check "every move within the fixed time and using it" "$d" white 0 normal win "moves in 900 ms (median), 900 ms at most" 1
+
+# A UCI game behind polyglot: the same game with polyglot's log (the start
+# of a real one and its end) beside it.
+uci_copy() {
+    local d
+    d=$(copy "$1" "$2")
+    echo "[PolyGlot]" >"$d/polyglot.ini"
+    cp "$fixtures/polyglot.log" "$d/polyglot.log"
+    echo "$d"
+}
+d=$(uci_copy mate-as-black uci-normal)
+check "UCI behind polyglot" "$d" black 0 normal win "0-1 {Black mates}"
+
+d=$(uci_copy mate-as-black uci-refused)
+sed -i '/Engine->Adapter: bestmove/i 1798110000.000 Engine->Adapter: info string position refused (illegal move 3, e2e5); the previous position stays' "$d/polyglot.log"
+check "UCI: a position refused" "$d" black 0 abnormal win "our engine answered polyglot: info string position refused"
+
+d=$(uci_copy mate-as-black uci-no-uciok)
+sed -i '/Engine->Adapter: uciok/d' "$d/polyglot.log"
+check "UCI: no uciok" "$d" black 0 abnormal win "no uciok"
+
+d=$(uci_copy mate-as-black uci-no-log)
+rm "$d/polyglot.log"
+check "UCI: no polyglot log" "$d" black 0 abnormal win "no polyglot log"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"

@@ -11,11 +11,18 @@
 # forfeit, a crash, a hang or stall (the game's time bound ran out), or a
 # protocol line either side refused.
 #
-# Usage: run.sh [-e ENGINE] [-o DIR] [-t MOVES/SECONDS] [-j JOBS] [GAMES]
+# With -u the engine speaks UCI: xboard runs Debian's polyglot (the
+# UCI-to-xboard adapter), and polyglot runs the engine. The games are judged
+# alike, and polyglot's log in addition for engine lines that refuse input.
+#
+# Usage: run.sh [-u] [-e ENGINE] [-o DIR] [-t MOVES/SECONDS | -s SECONDS] [-j JOBS] [GAMES]
+#   -u      the engine in UCI mode behind polyglot
 #   ENGINE  the engine binary (default build/quorvane of this checkout)
 #   DIR     where the games are kept (default build/match): match.pgn, and per
 #           game the PGN, xboard's debug log and its error output
 #   MOVES/SECONDS  time control (default 40/10: 40 moves in 10 seconds)
+#   SECONDS  a fixed time per move instead (xboard's -st): each move must come
+#            within it
 #   JOBS    games played at once (default 1)
 #   GAMES   number of games (default 4)
 # Exit status 0 only when every game was played and ended normally.
@@ -26,18 +33,22 @@ root=$(cd "$here/../.." && pwd)
 engine=$root/build/quorvane
 out=$root/build/match
 tc=40/10
+st=""
 jobs=1
 games=4
+uci=0
 # Games still running after this many moves are adjudicated drawn, which
 # bounds the length of a game.
 long_game=100
 
 usage() { sed -n '/^# Usage:/,/^# Exit/p' "$0" | sed 's/^# \{0,1\}//'; }
-while getopts e:o:t:j:h opt; do
+while getopts ue:o:t:s:j:h opt; do
     case $opt in
+    u) uci=1 ;;
     e) engine=$OPTARG ;;
     o) out=$OPTARG ;;
     t) tc=$OPTARG ;;
+    s) st=$OPTARG ;;
     j) jobs=$OPTARG ;;
     *) usage; exit 2 ;;
     esac
@@ -50,6 +61,10 @@ if ! [[ $games =~ ^[1-9][0-9]*$ && $jobs =~ ^[1-9][0-9]*$ && $tc =~ ^([1-9][0-9]
 fi
 tc_moves=${BASH_REMATCH[1]}
 tc_seconds=${BASH_REMATCH[2]}
+if [ -n "$st" ] && ! [[ $st =~ ^[1-9][0-9]*$ ]]; then
+    usage
+    exit 2
+fi
 
 find_tool() {
     local name=$1 path
@@ -60,6 +75,7 @@ xboard=$(find_tool xboard xboard) || exit 1
 xvfb=$(find_tool Xvfb xvfb) || exit 1
 FAIRYMAX=$(find_tool fairymax fairymax) || exit 1
 export FAIRYMAX
+if [ $uci -eq 1 ]; then polyglot=$(find_tool polyglot polyglot) || exit 1; fi
 [ -x "$engine" ] || { echo "match: engine $engine not found; build it first" >&2; exit 1; }
 engine=$(readlink -f "$engine")
 case $engine in *[[:space:]]*) echo "match: the engine path must not hold spaces: $engine" >&2; exit 1 ;; esac
@@ -67,6 +83,7 @@ case $engine in *[[:space:]]*) echo "match: the engine path must not hold spaces
 rm -rf "$out"
 mkdir -p "$out"
 out=$(readlink -f "$out")
+case $out in *[[:space:]]*) echo "match: the output folder's path must not hold spaces: $out" >&2; exit 1 ;; esac
 
 # A display of our own: Xvfb picks a free number and writes it to fd 3.
 "$xvfb" -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$out/display" >"$out/xvfb.log" 2>&1 &
@@ -84,17 +101,38 @@ display=$(head -n 1 "$out/display")
 # long-game limit; the rest of the bound is start-up and slack.
 sessions=$(((long_game + tc_moves - 1) / tc_moves + 1))
 game_bound=$((2 * sessions * tc_seconds + 60))
+[ -n "$st" ] && game_bound=$((2 * long_game * st + 60))
 
 ours_white() { [ $(($1 % 2)) -eq 1 ]; }
 ponders() { [ $((($1 - 1) / 2 % 2)) -eq 1 ]; }
 
 play_game() {
-    local i=$1 dir=$out/game-$i
+    local i=$1 dir=$out/game-$i clock
+    if [ -n "$st" ]; then
+        clock=(-st "$((st / 60)):$(printf %02d $((st % 60)))")
+    else
+        clock=(-tc "$((tc_seconds / 60)):$(printf %02d $((tc_seconds % 60)))" -mps "$tc_moves")
+    fi
     mkdir -p "$dir/engine" "$dir/opponent" "$dir/home"
+    local first=$engine
+    if [ $uci -eq 1 ]; then
+        # polyglot starts the engine in its working directory and logs both
+        # sides of the conversation.
+        cat >"$dir/polyglot.ini" <<EOF
+[PolyGlot]
+EngineCommand = $engine
+EngineDir = $dir/engine
+Log = true
+LogFile = $dir/polyglot.log
+Book = false
+[Engine]
+EOF
+        first="$polyglot $dir/polyglot.ini"
+    fi
     local args=(-noGUI -xexit -mm -saveSettingsOnExit false
-        -fcp "$engine" -fd "$dir/engine"
+        -fcp "$first" -fd "$dir/engine"
         -scp "$here/fairymax.sh" -sd "$dir/opponent"
-        -tc "$((tc_seconds / 60)):$(printf %02d $((tc_seconds % 60)))" -mps "$tc_moves"
+        "${clock[@]}"
         -autoCallFlag true -testClaims true -checkMates false -materialDraws false
         -adjudicateDrawMoves "$long_game" -pgnExtendedInfo true
         -sgf "$dir/game.pgn" -debug -nameOfDebugFile "$dir/debug.log")
@@ -130,7 +168,7 @@ for i in $(seq "$games"); do
     ours_white "$i" && colour=white
     ponder=0
     ponders "$i" && ponder=1
-    verdict=$(bash "$here/judge.sh" "$dir" "$colour" "$ponder")
+    verdict=$(bash "$here/judge.sh" "$dir" "$colour" "$ponder" $st)
     normal=$?
     summary=$(sed -n 's/^summary: //p' <<<"$verdict")
     if [ $normal -eq 0 ]; then

@@ -462,6 +462,83 @@ const char *const VARIED_POSITIONS[] = {
     "1n1nk3/8/8/8/1n1n4/8/8/4K3 b - - 0 1",
 };
 
+// The quick reading decides only what the full list would decide the same
+// way: every legal move in every notation, texts for every piece and square
+// with and without hints, coordinates of every pair, over varied positions
+// and the positions one move on.
+void expectQuickAgreesWithTheList(long &decided, long &plain) {
+    const Colour side = pos.sideToMove;
+    std::vector<std::string> all;
+    for (Move m : legalMoves(side, 1)) {
+        all.push_back(algebraic(m, legalMoves(side, 1)));
+        testing::internal::CaptureStdout();
+        writeMove(m);
+        all.push_back(testing::internal::GetCapturedStdout());
+    }
+    // The texts of the legal moves come first.
+    const size_t plainTexts = all.size();
+    const char *pieces[] = {"", "N", "B", "R", "Q", "K", "P"};
+    for (Square t = 0; t < 64; t++) {
+        std::string square = {char('a' + t % 8), char('1' + t / 8)};
+        for (const char *piece : pieces) {
+            all.push_back(piece + square);
+            all.push_back(std::string(piece) + "x" + square);
+            all.push_back(std::string(piece) + char('a' + t % 3) + square);
+            all.push_back(std::string(piece) + char('1' + t % 7) + square);
+        }
+        all.push_back(square + "=Q");
+        for (Square f = 0; f < 64; f++) all.push_back(std::string{char('a' + f % 8), char('1' + f / 8)} + square);
+    }
+    all.insert(all.end(), {"O-O", "O-O-O", "0-0", "e8=", "x", "", "Kz1", "e9"});
+    for (size_t i = 0; i < all.size(); i++) {
+        const std::string &t = all[i];
+        char quick[TEXT_SIZE], full[TEXT_SIZE];
+        strcpy(quick, t.c_str());
+        strcpy(full, t.c_str());
+        const int q = readMoveQuickly(quick, side);
+        const int r = readMove(full, side, 0);
+        EXPECT_STREQ(quick, full);
+        if (q == MOVE_UNDECIDED) {
+            EXPECT_NE(r, -1) << t;
+        } else {
+            EXPECT_EQ(q, r) << t;
+            if (q > 0 && i < plainTexts) decided++;
+        }
+    }
+    plain += long(plainTexts);
+}
+
+TEST(Notation, QuickReadingAgreesWithTheList) {
+    long decided = 0, plain = 0;
+    const char *extra[] = {
+        "4k3/8/8/8/4r3/8/4N3/4K3 w - - 0 1",     // a knight pinned to its king
+        "4k3/8/8/2b5/8/8/4PN2/3RK2R w K - 0 1",  // in check: only some moves help
+        "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2",     // en passant
+        "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1",      // castling either side
+        "r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1",      // promotion, with a capture
+        "4k3/8/8/8/8/8/8/1N1NK3 w - - 0 1",      // two knights reach c3 and e2 is blocked
+    };
+    std::vector<const char *> fens(std::begin(VARIED_POSITIONS), std::end(VARIED_POSITIONS));
+    fens.insert(fens.end(), std::begin(extra), std::end(extra));
+    for (const char *fen : fens) {
+        SCOPED_TRACE(fen);
+        setOrFail(fen);
+        expectQuickAgreesWithTheList(decided, plain);
+        // And one move on, from each legal move.
+        const Colour side = pos.sideToMove;
+        for (Move m : legalMoves(side, 2)) {
+            makeMove(side, m);
+            pos.sideToMove ^= 1;
+            expectQuickAgreesWithTheList(decided, plain);
+            pos.sideToMove ^= 1;
+            unmakeMove(side, m);
+            if (testing::Test::HasFailure()) return;
+        }
+    }
+    // Most texts of legal moves are decided without the list.
+    EXPECT_GT(decided, plain / 2);
+}
+
 TEST(Notation, RoundTripOfEveryLegalMove) {
     for (const char *fen : VARIED_POSITIONS) {
         SCOPED_TRACE(fen);

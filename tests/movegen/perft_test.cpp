@@ -82,6 +82,13 @@ const char *TREE_POSITIONS[] = {
     "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1",
     "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",
     "k7/8/1K6/8/8/8/8/7R w - - 0 1",
+    // Set-up positions no game reaches, where taking en passant exposes the
+    // king: the captured pawn shields it on a diagonal, another pawn gives
+    // check, or the capture blocks a check but opens a diagonal.
+    "rnbqbnrk/8/8/8/3Pp3/8/PQP1PPPP/RNBQKBNR b - d3 0 3",
+    "1b2k3/8/8/3Pp3/8/8/7K/8 w - e6 0 2",
+    "k7/8/8/3pPp2/6K1/8/8/8 w - d6 0 1",
+    "k7/8/3K3r/4pP2/8/8/7b/8 w - e6 0 1",
 };
 
 bool wellFormed(Move m, Colour side) {
@@ -149,6 +156,52 @@ TEST(Generators, EveryNodeMatchesTheReference) {
     // The trees must reach checks and mates for the evasion paths to count.
     EXPECT_GT(st.inCheck, 20u);
     EXPECT_GT(st.mates, 0u);
+}
+
+uint64_t referencePerft(int depth, Colour side) {
+    std::vector<Move> moves = reference::legalMoves(side);
+    if (depth <= 1) return moves.size();
+    uint64_t n = 0;
+    for (Move m : moves) {
+        makeMove(side, m);
+        n += referencePerft(depth - 1, side ^ 1);
+        unmakeMove(side, m);
+    }
+    return n;
+}
+
+// Taking en passant removes two pawns at once, which no pin test sees.
+// Counts at depth 1 by hand: the 48 moves once listed less e4xd3, which
+// uncovers the b2 queen's diagonal to h8; king 5, d6 and not d5xe6, which
+// uncovers the b8 bishop's diagonal to h2. Deeper, the reference counts.
+TEST(Perft, EnPassantThatUncoversTheKingIsNotListed) {
+    struct Case {
+        const char *fen, *illegal;
+        uint64_t depth1;
+    } cases[] = {
+        {"rnbqbnrk/8/8/8/3Pp3/8/PQP1PPPP/RNBQKBNR b - d3 0 3", "e4d3", 47},
+        {"1b2k3/8/8/3Pp3/8/8/7K/8 w - e6 0 2", "d5e6", 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        ASSERT_TRUE(setPosition(c.fen));
+        const Colour side = pos.sideToMove;
+        EXPECT_EQ(perft(1, side, 0), c.depth1);
+        EXPECT_EQ(referencePerft(1, side), c.depth1);
+        const Move ep = reference::word(reference::sq(c.illegal), reference::sq(c.illegal + 2), PAWN,
+                                        side, EN_PASSANT);
+        for (bool tactical : {false, true}) {
+            Bitboard checkers = attackersOf(pos.kingSquare[side], side);
+            if (tactical)
+                listTacticalMoves(checkers, side, 0);
+            else
+                listMoves(checkers, side, 0);
+            for (int i = 0; i < moveCount[0]; i++)
+                EXPECT_NE(moveList[0][i], ep) << (tactical ? "tactical list" : "move list");
+        }
+        for (int depth = 2; depth <= 3; depth++)
+            EXPECT_EQ(perft(depth, side, 0), referencePerft(depth, side)) << "depth " << depth;
+    }
 }
 
 } // namespace

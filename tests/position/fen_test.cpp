@@ -59,13 +59,10 @@ TEST(FenReader, StartPosition) {
     EXPECT_EQ(pos.boardKey, keyFromSets());
 }
 
-TEST(FenReader, EmptyRanksWrittenAsNothingOrAsEight) {
+TEST(FenReader, EmptyRanksWrittenAsDigitsThatAddUpToEight) {
     setOrFail("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     Position eights;
     memcpy(&eights, &pos, offsetof(Position, undoStack));
-    setOrFail(START_FEN);
-    EXPECT_EQ(memcmp(&eights, &pos, offsetof(Position, undoStack)), 0);
-    // Digits that add up to eight make a full rank as well.
     setOrFail("rnbqkbnr/pppppppp/44/2222/11111111/3131/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     EXPECT_EQ(memcmp(&eights, &pos, offsetof(Position, undoStack)), 0);
 }
@@ -328,6 +325,14 @@ TEST(FenReader, RefusesBadTextAndKeepsTheOldPosition) {
         "4k3/8/8/8/8/8/8/4K3/N w - - 0 1",
         "4k3/8/8/8/8/8/8/4K3/8/8/8/8/8/8/8/8/7N w - - 0 1",
         "4k3/8/8/8/8/8/8/44K3 w - - 0 1",
+        // An empty rank text is no rank of eight empty squares: nothing
+        // between two slashes, before the first or after the last.
+        "rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "4k3//8/8/8/8/8/4K3 w - - 0 1",
+        "/8/8/8/8/4k3/8/4K3 w - - 0 1",
+        "4k3/8/8/8/8/8/4K3/ w - - 0 1",
+        // The fuzzer's input that set up an en-passant capture into check.
+        "rnbqbnrk//8/8/3Pp3/8/PQP1PPPP/RNBQKBNR b KQkqP/RNBQKBNR  d3 0 3",
         "4k3/8/8/8/8/8/9/4K3 w - - 0 1",
         "4k3/8/8/8/8/8/08/4K3 w - - 0 1",
         "4k3/8/8/8/0/8/8/4K3 w - - 0 1",

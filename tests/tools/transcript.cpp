@@ -23,6 +23,8 @@
 //   @status N      expected exit status (default 0)
 //   @timeout S     bound in seconds on every wait (default 60)
 //   @nogreeting    do not consume the greeting (see below)
+//   @uci           after the greeting, send "uci" and expect the UCI
+//                  handshake (see below)
 //
 // Steps, run in order:
 //
@@ -59,6 +61,11 @@
 // implicit steps  "<" (empty line), "<~ %*Quorvane 5.3.1 KX%*" (name line),
 // "<~ %*" (notice line), "<" (empty line) and "<- > " (the prompt, which has
 // no line end, so the engine's first output line follows it directly).
+//
+// The UCI handshake: with @uci the session goes on after the greeting with
+// "> uci" and the engine's answer, the lines "id name Quorvane 5.3.1 KX",
+// "id author ..." (any text), "option name Ponder type check default
+// false", "option name OwnBook type check default true" and "uciok".
 //
 // TEXT escapes: \n line end, \r carriage return, \t tab, \s space (for
 // trailing spaces), \\ backslash, \xHH any byte, \(N)X the character X
@@ -123,6 +130,7 @@ struct Session {
     int expectedStatus = 0;
     int timeoutSeconds = 60;
     bool greeting = true;
+    bool uci = false;
     std::vector<Step> steps;
 };
 
@@ -330,6 +338,8 @@ bool parseTranscript(const std::string &path, std::vector<Session> &sessions, st
                 if (s.timeoutSeconds < 1) s.timeoutSeconds = 1;
             } else if (tag == "@nogreeting") {
                 s.greeting = false;
+            } else if (tag == "@uci") {
+                s.uci = true;
             } else {
                 error = where + "unknown setting " + tag;
                 return false;
@@ -708,6 +718,18 @@ std::vector<Step> greetingSteps() {
     return g;
 }
 
+std::vector<Step> uciHandshakeSteps() {
+    std::vector<Step> h;
+    auto add = [&](StepKind k, const char *text) { h.push_back({k, false, text, 0, "(UCI handshake)"}); };
+    add(SEND_LINE, "uci");
+    add(EXPECT_LINE, "id name Quorvane 5.3.1 KX");
+    add(EXPECT_PATTERN, "id author %*");
+    add(EXPECT_LINE, "option name Ponder type check default false");
+    add(EXPECT_LINE, "option name OwnBook type check default true");
+    add(EXPECT_LINE, "uciok");
+    return h;
+}
+
 bool copyFile(const std::string &from, const std::string &to) {
     std::ifstream in(from, std::ios::binary);
     if (!in) return false;
@@ -739,6 +761,9 @@ bool runSession(const std::string &enginePath, const Session &s, std::string &re
     }
     if (ok && s.greeting)
         for (const Step &step : greetingSteps())
+            if (!(ok = r.run(step))) break;
+    if (ok && s.uci)
+        for (const Step &step : uciHandshakeSteps())
             if (!(ok = r.run(step))) break;
     if (ok)
         for (const Step &step : s.steps)

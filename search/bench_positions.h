@@ -1,6 +1,5 @@
-// Positions of the benchmark tools: openings, middlegames with castling
-// rights on both wings, endgames, and positions with checks, pins and
-// promotions.
+// Positions of the benchmarks: openings, middlegames with castling rights
+// on both wings, endgames, and positions with checks, pins and promotions.
 #pragma once
 
 static const char *const BENCH_FENS[] = {

@@ -1,0 +1,478 @@
+// The UCI driver: the same game, book and thinking step as the xboard one,
+// driven by UCI lines. The board holds the position of the last "position"
+// line accepted; "go" thinks on it and answers "bestmove" without playing
+// the move, since the interface sends the whole game again each time.
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver.h"
+
+// A "position" line holds the whole game, far more than an xboard line:
+// room for a FEN and some 2700 moves.
+static constexpr int UCI_LINE_SIZE = 16384;
+static constexpr int MAX_TOKENS = UCI_LINE_SIZE / 2;
+static constexpr int MATE_SCORE = 32000;
+// Scores beyond this are mates within the plies a search can reach.
+static constexpr int MATE_BOUND = MATE_SCORE - MAX_PLY;
+
+static char lineBuffer[UCI_LINE_SIZE];
+static char *tokens[MAX_TOKENS];
+static int tokenCount;
+// The last "position" line accepted: a refused one leaves the engine in it.
+static char lastGoodPosition[UCI_LINE_SIZE] = "position startpos";
+static char scratch[UCI_LINE_SIZE];
+
+static bool ownBook = true;
+static bool ponderOption = false; // the interface's setting; the engine never ponders unasked
+
+// A field of "go" that was not given.
+static constexpr int64_t NOT_GIVEN = INT64_MIN;
+// The "go" under way.
+static struct {
+    Colour side;
+    int64_t clockMs[2];
+    int64_t incrementMs[2];
+    int64_t movesToGo;
+    int64_t moveTimeMs;
+    bool infinite;
+} go;
+// No bestmove before "stop" (or, pondering, "ponderhit"), even when the
+// search has ended on its own.
+static bool untilStopped;
+// "quit" or the end of input: leave at once, without a bestmove.
+static bool quitting;
+// A line read while searching that is for the engine at rest ("position",
+// "go", ...): it ends the search and is run once the bestmove is out.
+static bool lineWaiting;
+
+static bool same(const char *a, const char *b) { return strcmp(a, b) == 0; }
+
+// Option names and values compare without regard to case.
+static bool sameIgnoringCase(const char *a, const char *b) {
+    for (; *a && *b; a++, b++)
+        if (tolower((unsigned char)*a) != tolower((unsigned char)*b)) return false;
+    return *a == *b;
+}
+
+// Reads one line into lineBuffer; 0 at the end of input. A line too long
+// for the buffer is read to its end and refused.
+static int readLine() {
+    if (!fgets(lineBuffer, UCI_LINE_SIZE, stdin)) return 0;
+    const size_t n = strlen(lineBuffer);
+    if (n == size_t(UCI_LINE_SIZE - 1) && lineBuffer[n - 1] != '\n') {
+        int c;
+        do c = getchar(); while (c != EOF && c != '\n');
+        printf("info string line longer than %d characters ignored\n", UCI_LINE_SIZE - 2);
+        lineBuffer[0] = 0;
+    }
+    return 1;
+}
+
+// Splits text in place at white space (any run of spaces, tabs, CR, LF).
+static void splitTokens(char *text) {
+    tokenCount = 0;
+    for (;;) {
+        while (*text && isspace((unsigned char)*text)) text++;
+        if (!*text || tokenCount == MAX_TOKENS) return;
+        tokens[tokenCount++] = text;
+        while (*text && !isspace((unsigned char)*text)) text++;
+        if (*text) *text++ = 0;
+    }
+}
+
+static const char *const COMMAND_WORDS[] = {"uci",        "debug",    "isready", "setoption",
+                                            "register",   "ucinewgame", "position", "go",
+                                            "stop",       "ponderhit", "quit"};
+
+// Index of the first token that is a command: unknown words before it are
+// skipped, as the protocol asks. -1 when there is none.
+static int firstCommand() {
+    for (int i = 0; i < tokenCount; i++)
+        for (const char *word : COMMAND_WORDS)
+            if (same(tokens[i], word)) return i;
+    return -1;
+}
+
+int isUciLine(const char *line) {
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(line);
+    while (*p && isspace(*p)) p++;
+    if (strncmp(reinterpret_cast<const char *>(p), "uci", 3) != 0) return 0;
+    for (p += 3; *p; p++)
+        if (!isspace(*p)) return 0;
+    return 1;
+}
+
+// ---- The thinking step's UCI side ----
+
+static void printScore(int score) {
+    if (score >= MATE_BOUND)
+        printf("mate %d", (MATE_SCORE - score + 1) / 2);
+    else if (score <= -MATE_BOUND)
+        printf("mate %d", -((MATE_SCORE + score) / 2));
+    else
+        printf("cp %d", score);
+}
+
+// Length of the principal variation in the last info line. An iteration
+// that a stop cuts short before any root move has raised alpha prints
+// nothing and empties pvLength[0], but leaves the line before in pvTable[0].
+static int infoPvLength;
+
+static void printInfo(int32_t elapsed) {
+    infoPvLength = pvLength[0];
+    const uint64_t nodes = stats.nodes + stats.quiesceNodes;
+    printf("info depth %d score ", stats.iteration);
+    printScore(stats.iterationScores[stats.iteration]);
+    printf(" nodes %" PRIu64 " nps %" PRIu64 " time %d pv", nodes,
+           nodes * 1000 / (uint64_t(elapsed > 0 ? elapsed : 0) + 1), elapsed);
+    for (int i = 0; i < pvLength[0] && i < MAX_PLY; i++) {
+        printf(" ");
+        writeMove(pvTable[0][i]);
+    }
+    printf("\n");
+}
+
+// The budget from the clock fields through the same timeBudget as xboard's
+// clock, with the same reserve. "movestogo" counts the moves left, which
+// timeBudget makes of the moves per control and the moves played; played
+// moves 0 gives it movestogo as the moves left. The increment counts in
+// whole seconds, as xboard's does: a part of a second is left unused.
+// "movetime" stops the search at the time less the reserve and starts new
+// iterations until then.
+static void uciBudget() {
+    int64_t soft = INT64_MAX, hard = INT64_MAX;
+    const Colour side = go.side;
+    if (go.clockMs[side] != NOT_GIVEN) {
+        int64_t centis = go.clockMs[side] / 10;
+        if (centis > 999999999) centis = 999999999;
+        const int32_t clock = centis > CLOCK_RESERVE_CENTIS ? int32_t(centis - CLOCK_RESERVE_CENTIS) : 0;
+        const int32_t movesToGo = go.movesToGo > 0 && go.movesToGo < 100000 ? int32_t(go.movesToGo) : 0;
+        int64_t seconds = go.incrementMs[side] > 0 ? go.incrementMs[side] / 1000 : 0;
+        if (seconds > 1000000) seconds = 1000000;
+        timeBudget(clock, movesToGo, int32_t(seconds), 0, soft, hard);
+    }
+    if (go.moveTimeMs != NOT_GIVEN) {
+        int64_t limit = go.moveTimeMs - CLOCK_RESERVE_CENTIS * 10;
+        if (limit < 1) limit = 1;
+        if (limit < hard) hard = limit;
+        // think starts no iteration past half the soft limit.
+        if (limit < soft / 2) soft = 2 * limit;
+    }
+    stats.softLimit = soft;
+    stats.hardLimit = hard;
+}
+
+static int handleSearchLine();
+
+static int reportBestMove(int, int32_t) {
+    // An infinite or ponder search that ended by itself waits for its stop.
+    while (untilStopped && !quitting) handleSearchLine();
+    if (quitting) return STEP_OK;
+    const Colour side = pos.sideToMove;
+    Move best = legalPvMove(side, 0);
+    if (!best) {
+        // No iteration of this search ended with a move: any legal one.
+        listMoves(attackersOf(pos.kingSquare[side], side), side, 0);
+        best = moveList[0][0];
+    }
+    printf("bestmove ");
+    writeMove(best);
+    // The expected reply, from a search (not the book) whose line goes on.
+    if (infoPvLength >= 2 && best == pvTable[0][0]) {
+        makeMove(side, best);
+        const Move reply = legalPvMove(side ^ 1, 1);
+        unmakeMove(side, best);
+        if (reply) {
+            printf(" ponder ");
+            writeMove(reply);
+        }
+    }
+    printf("\n");
+    return STEP_OK;
+}
+
+static const ThinkProtocol UCI_THINKING = {uciBudget, printInfo, reportBestMove};
+
+// ---- Lines while a "go" is under way ----
+
+// Reads and acts on one line; 1 when the search must stop.
+static int handleSearchLine() {
+    if (!readLine()) {
+        quitting = true;
+        return 1;
+    }
+    char *const copy = scratch;
+    strcpy(copy, lineBuffer);
+    splitTokens(copy);
+    const int at = firstCommand();
+    if (at < 0) return 0;
+    const char *word = tokens[at];
+    if (same(word, "isready")) {
+        printf("readyok\n");
+        return 0;
+    }
+    if (same(word, "quit")) {
+        quitting = true;
+        return 1;
+    }
+    if (same(word, "stop")) {
+        untilStopped = false;
+        return 1;
+    }
+    if (same(word, "ponderhit")) {
+        // The pondered move was played: the search goes on under the clock,
+        // counted, as after an xboard ponder hit, from the start of pondering.
+        if (!go.infinite && engine.pondering) {
+            engine.pondering = 0;
+            uciBudget();
+        }
+        untilStopped = go.infinite;
+        return 0;
+    }
+    if (same(word, "debug") || same(word, "register")) return 0;
+    // "position", "go", "setoption", "ucinewgame" or "uci" are sent to an
+    // engine at rest: this search ends, and the line runs after its bestmove.
+    lineWaiting = true;
+    untilStopped = false;
+    return 1;
+}
+
+// The search's hook: every line that waits, as long as the search goes on.
+// Lines often come in bursts ("isready", or "ponderhit" and more), and the
+// next look at the input is 65536 nodes away.
+static int handleWaitingLines() {
+    for (;;) {
+        const int stop = handleSearchLine();
+        if (stop || !searchHooks.pollInput || !searchHooks.pollInput()) return stop;
+    }
+}
+
+// ---- Commands at rest ----
+
+static void announce() {
+    printf("id name Quorvane 5.3.1 KX\n");
+    printf("id author the Quorvane developers\n");
+    printf("option name Ponder type check default false\n");
+    printf("option name OwnBook type check default true\n");
+    printf("uciok\n");
+}
+
+// Joins tokens [from, to) with single spaces into out (size bytes); 0 when
+// they do not fit.
+static int joinTokens(char **t, int from, int to, char *out, size_t size) {
+    size_t used = 0;
+    out[0] = 0;
+    for (int i = from; i < to; i++) {
+        const size_t n = strlen(t[i]);
+        if (used + n + 2 > size) return 0;
+        if (i > from) out[used++] = ' ';
+        memcpy(out + used, t[i], n + 1);
+        used += n;
+    }
+    return 1;
+}
+
+// Sets up the position of a tokenised "position" line. 1 when set; 0 with
+// the reason in why, the board then being in an undefined state.
+static int setUpPosition(char **t, int n, char *why, size_t size) {
+    int movesAt = n;
+    for (int i = 1; i < n; i++)
+        if (same(t[i], "moves")) {
+            movesAt = i;
+            break;
+        }
+    if (n > 1 && same(t[1], "startpos")) {
+        if (ownBook) {
+            loadBook(); // the start position, with the book lines from the file
+        } else {
+            setGamePosition(START_FEN);
+        }
+    } else if (n > 1 && same(t[1], "fen")) {
+        char fen[128];
+        if (movesAt == 2 || !joinTokens(t, 2, movesAt, fen, sizeof fen) || !setGamePosition(fen)) {
+            snprintf(why, size, "unreadable FEN");
+            return 0;
+        }
+    } else {
+        snprintf(why, size, "neither startpos nor fen");
+        return 0;
+    }
+    for (int i = movesAt + 1; i < n; i++) {
+        char text[16];
+        snprintf(text, sizeof text, "%s", t[i]);
+        const Move m = strlen(t[i]) < sizeof text ? readMove(text, pos.sideToMove, 0) : -1;
+        if (m <= 0) {
+            snprintf(why, size, "%s move %d, %.15s", m == 0 ? "illegal" : "unreadable", i - movesAt, t[i]);
+            return 0;
+        }
+        makeGameMove(m);
+    }
+    return 1;
+}
+
+// False when the line was refused.
+static bool cmdPosition(char **t, int n) {
+    char why[64];
+    if (setUpPosition(t, n, why, sizeof why)) {
+        joinTokens(t, 0, n, lastGoodPosition, sizeof lastGoodPosition);
+        return true;
+    }
+    printf("info string position refused (%s); the previous position stays\n", why);
+    strcpy(scratch, lastGoodPosition);
+    splitTokens(scratch);
+    setUpPosition(tokens, tokenCount, why, sizeof why);
+    return false;
+}
+
+// A decimal number filling the whole token.
+static bool readNumber(const char *text, int64_t &value) {
+    char *end;
+    const long long v = strtoll(text, &end, 10);
+    if (end == text || *end) return false;
+    // Far beyond any clock or count, and clear of NOT_GIVEN and overflow.
+    constexpr long long LIMIT = 1000000000000000LL;
+    value = v < -LIMIT ? -LIMIT : v > LIMIT ? LIMIT : v;
+    return true;
+}
+
+static void cmdGo(char **t, int n) {
+    go = {pos.sideToMove, {NOT_GIVEN, NOT_GIVEN}, {0, 0}, 0, NOT_GIVEN, false};
+    int64_t depth = MAX_ITERATION, nodes = 0;
+    bool ponder = false;
+    for (int i = 1; i < n; i++) {
+        const char *key = t[i];
+        if (same(key, "infinite")) {
+            go.infinite = true;
+            continue;
+        }
+        if (same(key, "ponder")) {
+            ponder = true;
+            continue;
+        }
+        int64_t *field = same(key, "wtime")       ? &go.clockMs[WHITE]
+                         : same(key, "btime")     ? &go.clockMs[BLACK]
+                         : same(key, "winc")      ? &go.incrementMs[WHITE]
+                         : same(key, "binc")      ? &go.incrementMs[BLACK]
+                         : same(key, "movestogo") ? &go.movesToGo
+                         : same(key, "movetime")  ? &go.moveTimeMs
+                         : same(key, "depth")     ? &depth
+                         : same(key, "nodes")     ? &nodes
+                                                  : nullptr;
+        // Other words ("searchmoves" and its moves, "mate") are passed over.
+        if (field && i + 1 < n && readNumber(t[i + 1], *field)) i++;
+    }
+    if (depth < 1) depth = 1;
+    if (depth > MAX_ITERATION) depth = MAX_ITERATION;
+    untilStopped = ponder || go.infinite;
+
+    const Colour side = pos.sideToMove;
+    const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
+    listMoves(checkers, side, 0);
+    if (moveCount[0] == 0) {
+        while (untilStopped && !quitting) handleSearchLine();
+        if (quitting) return;
+        printf(checkers ? "info depth 0 score mate 0\n" : "info depth 0 score cp 0\n");
+        printf("bestmove 0000\n");
+        return;
+    }
+    engine.depthLimit = int32_t(depth);
+    infoPvLength = 0;
+    stats.nodeLimit = nodes > 0 ? uint64_t(nodes) : 0;
+    // Both run without the clock until told to stop; ponderhit puts a
+    // ponder search under the clock.
+    engine.pondering = ponder || go.infinite;
+    engine.ponderMove = 0;
+    // Analysis is of the position, not a book move.
+    const int32_t bookWas = engine.bookActive;
+    if (go.infinite) engine.bookActive = 0;
+    think();
+    if (go.infinite) engine.bookActive = bookWas;
+    engine.pondering = 0;
+}
+
+static bool readCheck(const char *value, bool &setting) {
+    if (sameIgnoringCase(value, "true")) {
+        setting = true;
+    } else if (sameIgnoringCase(value, "false")) {
+        setting = false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+static void cmdSetoption(char **t, int n) {
+    if (n < 2 || !same(t[1], "name")) return;
+    int valueAt = n;
+    for (int i = 2; i < n; i++)
+        if (same(t[i], "value")) {
+            valueAt = i;
+            break;
+        }
+    char name[64], value[64];
+    if (!joinTokens(t, 2, valueAt, name, sizeof name)) return;
+    if (valueAt >= n || !joinTokens(t, valueAt + 1, n, value, sizeof value)) value[0] = 0;
+    bool *setting = sameIgnoringCase(name, "OwnBook") ? &ownBook
+                    : sameIgnoringCase(name, "Ponder") ? &ponderOption
+                                                       : nullptr;
+    if (!setting) return; // an option the engine does not have
+    if (!readCheck(value, *setting)) {
+        printf("info string %s takes true or false\n", name);
+        return;
+    }
+    // Without its own book the engine leaves the opening to the interface.
+    if (!ownBook) engine.bookActive = 0;
+}
+
+static void cmdNewGame() {
+    clearTables();
+    memset(killers, 0, sizeof killers);
+    memset(historyCounts, 0, sizeof historyCounts);
+}
+
+// Runs the line in lineBuffer; 0 for "quit", 2 for a refused "position".
+static int runLine() {
+    splitTokens(lineBuffer);
+    const int at = firstCommand();
+    if (at < 0) return 1;
+    char **t = tokens + at;
+    const int n = tokenCount - at;
+    const char *word = t[0];
+    if (same(word, "quit")) return 0;
+    if (same(word, "uci")) announce();
+    else if (same(word, "isready")) printf("readyok\n");
+    else if (same(word, "position")) return cmdPosition(t, n) ? 1 : 2;
+    else if (same(word, "go")) cmdGo(t, n);
+    else if (same(word, "setoption")) cmdSetoption(t, n);
+    else if (same(word, "ucinewgame")) cmdNewGame();
+    // "debug", "register", and "stop" or "ponderhit" with nothing under way: nothing to do.
+    return 1;
+}
+
+void startUci() {
+    thinkProtocol = &UCI_THINKING;
+    searchHooks.handlePonderLine = handleWaitingLines;
+    engine.postThinking = 1;
+    engine.ponderEnabled = 0;
+    engine.engineColour = -1;
+    if (!ownBook) engine.bookActive = 0;
+    announce();
+}
+
+int runUciLine(const char *line) {
+    snprintf(lineBuffer, sizeof lineBuffer, "%s", line);
+    const int code = runLine();
+    return quitting ? 0 : code;
+}
+
+int runUci() {
+    startUci();
+    for (;;) {
+        if (!lineWaiting && !readLine()) return 0;
+        lineWaiting = false;
+        if (!runLine() || quitting) return 0;
+    }
+}

@@ -1,0 +1,77 @@
+// Fixed-depth search over a set of positions, each from empty tables: the
+// node total is the engine's signature, which every build must reproduce
+// exactly. Run by quorvane-bench and by the engine's own "bench".
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "../eval/eval.h"
+#include "../movegen/movegen.h"
+#include "bench_positions.h"
+#include "search.h"
+
+// Microseconds: a position's search takes tens of milliseconds, so whole
+// milliseconds summed over the positions would blur the figure by percents.
+static uint64_t microseconds() {
+    using namespace std::chrono;
+    return uint64_t(duration_cast<std::chrono::microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+static void clearSearchState() {
+    clearTables();
+    memset(killers, 0, sizeof killers);
+    memset(historyCounts, 0, sizeof historyCounts);
+    memset(pvTable, 0, sizeof pvTable);
+    memset(pvLength, 0, sizeof pvLength);
+}
+
+// Iterative deepening as a fixed-depth think runs it. Returns the root score.
+static int searchFresh(int depth) {
+    resetSearchStats();
+    stats.startTime = currentTimeMs();
+    stats.softLimit = INT64_MAX;
+    stats.hardLimit = INT64_MAX;
+    const Colour side = pos.sideToMove;
+    const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
+    int score = 0;
+    for (stats.iteration = 1; stats.iteration <= depth; stats.iteration++) {
+        stats.scoreDropped = 0;
+        score = search(checkers, side, stats.iteration, 0, -32000, 32000, 1, 0);
+        stats.iterationScores[stats.iteration] = score;
+        // A mate for the side to move within this many plies ends the search.
+        if (stats.iteration >= 32000 - score) break;
+    }
+    return score;
+}
+
+int runBench(int depth) {
+    if (depth < 1) depth = 1;
+    if (depth > MAX_ITERATION) depth = MAX_ITERATION;
+    initTables();
+    adviseLargePages();
+    initEvalTables();
+    uint64_t total = 0, elapsed = 0, clearing = 0;
+    for (int i = 0; i < FEN_COUNT; i++) {
+        if (!setPosition(BENCH_FENS[i])) {
+            printf("refused: %s\n", BENCH_FENS[i]);
+            return 1;
+        }
+        // Clearing 48 MiB of tables is not search time: timed apart.
+        const uint64_t cleared = microseconds();
+        clearSearchState();
+        const uint64_t start = microseconds();
+        clearing += start - cleared;
+        const int score = searchFresh(depth);
+        elapsed += microseconds() - start;
+        const uint64_t nodes = stats.nodes + stats.quiesceNodes;
+        total += nodes;
+        printf("%2d ", i + 1);
+        writeMove(pvTable[0][0]);
+        printf(" score %6d nodes %10" PRIu64 " (search %" PRIu64 " quiescence %" PRIu64 " evaluations %d)\n",
+               score, nodes, stats.nodes, stats.quiesceNodes, stats.evalCount);
+    }
+    printf("time: search %" PRIu64 " ms, table clears %" PRIu64 " ms\n", elapsed / 1000, clearing / 1000);
+    printf("bench: %" PRIu64 " nodes %" PRIu64 " nps\n", total, total * 1000000 / (elapsed ? elapsed : 1));
+    return 0;
+}

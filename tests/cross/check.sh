@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# A cross-built engine tested where it runs: the Windows builds under wine,
+# the ARM build under qemu-user. Perft on the standard positions (the
+# published counts, and every divide equal to the native build's), the
+# evaluation and search signatures of the native build, and the protocol
+# tests over pipes, pondering included, with the engine in the emulator.
+# Usage: check.sh BUILD_DIR
+#   BUILD_DIR: build-win64, build-win32 or build-arm64 (made by make win64,
+#   win32, arm64); the native build in build/ is the reference, and its
+#   transcript runner and the script tests of tests/driver drive the
+#   emulated engine.
+set -u
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+dir=$root/${1:?usage: check.sh BUILD_DIR}
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+engine=$dir/quorvane-emulated
+if [ -x "$dir/quorvane.exe" ]; then
+    # wine keeps its prefix in the build folder, made on the first run. A
+    # pipe made outside wine cannot be asked how many bytes wait, so the
+    # engine runs behind the relay, which gives it pipes made under wine.
+    export WINEPREFIX=$dir/wine WINEDEBUG=-all
+    [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || fail "wineboot could not make $WINEPREFIX"
+    run() {
+        local tool=$1
+        shift
+        wine "$dir/$tool.exe" "$@" | tr -d '\r'
+    }
+    windows_path=Z:$(tr / '\\' <<<"$dir/quorvane.exe")
+    # Now and then wine reports on standard error that a process lost its
+    # connection to wine's server as it ended ("wine client error:..."):
+    # wine's line, not the engine's, and dropped.
+    printf '#!/bin/bash\nexport WINEPREFIX=%q WINEDEBUG=-all\n%s\nexec wine %q %q "$@"\n' "$WINEPREFIX" \
+        "exec 2> >(exec grep --line-buffered -v '^wine client error:' >&2)" \
+        "$dir/quorvane-relay.exe" "$windows_path" >"$engine"
+    # Not the start-up test: its terminal case needs the engine on a console,
+    # and wine draws a console on a terminal with escape sequences of its own.
+    scripts=(book thinking)
+else
+    run() {
+        local tool=$1
+        shift
+        qemu-aarch64 "$dir/$tool" "$@"
+    }
+    printf '#!/bin/sh\nexec qemu-aarch64 %q "$@"\n' "$dir/quorvane" >"$engine"
+    scripts=(startup book thinking)
+fi
+chmod +x "$engine"
+
+# Perft to depth 4: the published count, and the divide of the native build.
+total=0
+while IFS= read -r line; do
+    fen=${line%% ;*}
+    expected=$(grep -o ';D4 [0-9]*' <<<"$line" | cut -d' ' -f2)
+    out=$(run quorvane-perft 4 "$fen")
+    [ "${out##*$'\n'}" = "$expected" ] || fail "perft 4 of $fen: ${out##*$'\n'}, published $expected"
+    [ "$out" = "$(build/quorvane-perft 4 "$fen")" ] || fail "perft 4 divide of $fen differs from the native build's"
+    total=$((total + ${out##*$'\n'}))
+done <tests/data/perft-standard.epd
+echo "perft: depth 4 on the standard positions, $total leaves"
+
+leaf=$(run quorvane-bench-eval 1000 | grep signature)
+[ "$leaf" = "$(build/quorvane-bench-eval 1000 | grep signature)" ] || fail "evaluation/quiescence signature: $leaf"
+# Every position's move, score and counts; the timings are dropped.
+counts() { sed -e '/^time: /d' -e 's/ [0-9]* nps$//'; }
+bench=$(run quorvane-bench 7)
+diff <(counts <<<"$bench") <(build/quorvane-bench 7 | counts) ||
+    fail "search signature differs from the native build's"
+echo "${bench##*$'\n'} (emulated)"
+
+# Each protocol test into a log of its own in the build folder.
+protocol() {
+    local name=$1
+    shift
+    "$@" >"$dir/$name.log" 2>&1 || fail "$name through the emulator: $(grep -v '^ok' "$dir/$name.log" | head -n 40)"
+    tail -n 1 "$dir/$name.log"
+}
+protocol transcripts build/quorvane-transcript "$engine" tests/driver/transcripts/*.txt
+for script in "${scripts[@]}"; do
+    protocol "$script" bash "tests/driver/${script}_test.sh" "$engine" build/quorvane-perft tests/data
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "cross: $failures failure(s) in $(basename "$dir")"
+    exit 1
+fi
+echo "cross: $(basename "$dir") agrees with the native build"
