@@ -427,10 +427,15 @@ static void cmdSetoption(char **t, int n) {
     if (!ownBook) engine.bookActive = 0;
 }
 
+// The next search owes nothing to the ones before: empty hash tables, and
+// no killer, history or principal variation (whose first move the root
+// tries first).
 static void cmdNewGame() {
     clearTables();
     memset(killers, 0, sizeof killers);
     memset(historyCounts, 0, sizeof historyCounts);
+    memset(pvTable, 0, sizeof pvTable);
+    memset(pvLength, 0, sizeof pvLength);
 }
 
 // Runs the line in lineBuffer; 0 for "quit", 2 for a refused "position".

@@ -40,7 +40,7 @@ if [ -x "$dir/quorvane.exe" ]; then
         "$dir/quorvane-relay.exe" "$windows_path" >"$engine"
     # Not the start-up test: its terminal case needs the engine on a console,
     # and wine draws a console on a terminal with escape sequences of its own.
-    scripts=(book thinking)
+    scripts=(book thinking uci)
 else
     run() {
         local tool=$1
@@ -48,7 +48,7 @@ else
         qemu-aarch64 "$dir/$tool" "$@"
     }
     printf '#!/bin/sh\nexec qemu-aarch64 %q "$@"\n' "$dir/quorvane" >"$engine"
-    scripts=(startup book thinking)
+    scripts=(startup book thinking uci)
 fi
 chmod +x "$engine"
 

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# UCI's "ucinewgame": the search that follows it owes nothing to the ones
+# before, so it counts exactly the nodes that the same search counts in a
+# freshly started engine; without it, the tables of the earlier searches
+# change the counts. Times and speeds are left out of the comparison.
+# Usage: uci_test.sh ENGINE PERFT DATA_DIR
+set -u
+engine=$(readlink -f "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# The info lines of the last search in the output, without time and nps.
+last_search() {
+    awk '/^bestmove/ { if (++n == want) exit } /^info depth 1 / { lines = "" } /^info depth/ { lines = lines $0 "\n" }
+         END { printf "%s", lines }' want="$1" |
+        sed -E 's/ nps [0-9]+ time [0-9]+//'
+}
+
+search='position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4
+go depth 6'
+before='position startpos moves e2e4 e7e5
+go depth 6
+position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4
+go depth 4'
+
+run() { printf 'uci\n%s\nquit\n' "$1" | timeout 60 "$engine" >"$2" 2>&1; }
+run "$search" fresh.out
+run "$before
+ucinewgame
+$search" cleared.out
+run "$before
+$search" kept.out
+
+fresh=$(last_search 1 <fresh.out)
+[ -n "$fresh" ] || fail "no info lines from the fresh engine: $(cat fresh.out)"
+[ "$(last_search 3 <cleared.out)" = "$fresh" ] ||
+    fail "after ucinewgame the search differs from a fresh engine's:
+$(diff <(echo "$fresh") <(last_search 3 <cleared.out))"
+# The comparison can tell: without ucinewgame the counts differ.
+[ "$(last_search 3 <kept.out)" != "$fresh" ] ||
+    fail "without ucinewgame the search counts as a fresh engine's; the test shows nothing"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "uci: ucinewgame searches as a fresh engine"
