@@ -167,9 +167,12 @@ inline int fileIndex(Bitboard occ, Square s) {
     if (WIDE_WORDS)
         return int((((occ >> (s & 7)) & 0x0101010101010101ull) * 0x0080402010080400ull) >> 57);
     uint32_t lo = uint32_t(occ) >> (s & 7), hi = uint32_t(occ >> 32) >> (s & 7);
-    // ranks 2-4 from the low half, ranks 5-7 from the high half, into bits 1-6
-    return int(((lo >> 7) & 0x02) | ((lo >> 14) & 0x04) | ((lo >> 21) & 0x08) |
-               ((hi << 4) & 0x10) | ((hi >> 3) & 0x20) | ((hi >> 10) & 0x40));
+    // Ranks 2-4 from the low half into bits 1-3, ranks 5-7 from the high
+    // half into bits 4-6, each gathered by one 32-bit multiply: every product
+    // of a rank bit with a term of the multiplier lands on its own bit, the
+    // wanted ones on bits 29-31 and 28-30, the others below or past bit 31.
+    return int((((lo & 0x01010100u) * 0x00204080u) >> 28 & 0x0E) |
+               (((hi & 0x00010101u) * 0x10204000u) >> 24 & 0x70));
 }
 
 inline int diagonalIndex(Bitboard lineOcc) {

@@ -98,6 +98,22 @@ static inline Move selectMove(Move *row, int *keys, int k, int count) {
     return move;
 }
 
+// The same pass with every key from k on worked out again as it goes.
+static inline Move selectMoveWithNewKeys(Move *row, int *keys, int k, int count, Move killer) {
+    int bestKey = keys[k] = orderKey(row[k], killer), chosen = k;
+    for (int j = k + 1; j < count; j++) {
+        const int key = keys[j] = orderKey(row[j], killer);
+        if (key > bestKey) {
+            bestKey = key;
+            chosen = j;
+        }
+    }
+    const Move move = row[chosen];
+    row[chosen] = row[k];
+    keys[chosen] = keys[k];
+    return move;
+}
+
 // A node whose first listed move did not cut will most likely search all
 // the others: their children's table entries are asked for at once, each
 // child's probe then finds its entry on the way or in the cache. The depth
@@ -116,8 +132,8 @@ static void prefetchChildren(const Move *moves, int n, Colour side, int depth, i
         const HashKey board = boardKeyAfter(side, m, flags);
         const HashKey key = board ^ keyTable[1024 + 2048 * other + flags];
         const HashKey dkey = board ^ keyTable[1024 + flags] ^ keyTable[2048 + 2 * childDepth + other];
-        __builtin_prefetch(&scoreTable[dkey & ((uint64_t(1) << SCORE_TABLE_BITS) - 1)]);
-        __builtin_prefetch(&moveTable[key & ((uint64_t(1) << MOVE_TABLE_BITS) - 1)]);
+        prefetchEntry(&scoreTable[dkey & ((uint64_t(1) << SCORE_TABLE_BITS) - 1)]);
+        prefetchEntry(&moveTable[key & ((uint64_t(1) << MOVE_TABLE_BITS) - 1)]);
     }
 }
 
@@ -205,13 +221,13 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
                 if (count == 0) return checkers ? ply - MATE_SCORE : 0;
             }
             if (++k >= count) break;
-            if (k == 0 || keysAt != historyChanges) {
-                const Move killer = killers[ply];
-                for (int j = k; j < count; j++) keys[j] = orderKey(row[j], killer);
-                keysAt = historyChanges;
-            }
             if (k == 1 && depth >= 2) prefetchChildren(row + 1, count - 1, side, depth, pvNode);
-            move = selectMove(row, keys, k, count);
+            if (k == 0 || keysAt != historyChanges) {
+                move = selectMoveWithNewKeys(row, keys, k, count, killers[ply]);
+                keysAt = historyChanges;
+            } else {
+                move = selectMove(row, keys, k, count);
+            }
             if (move == skip) continue;
         }
         if (ply == 0) {

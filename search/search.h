@@ -72,14 +72,28 @@ bool probeBound(HashKey key, int &score, bool &upper);
 void storeBound(HashKey key, int score, bool upper);
 Move probeBestMove(HashKey key);
 void storeBestMove(HashKey key, Move m);
+// Starts loading the cache line of a table entry that is read soon.
+// The 32-bit build targets processors without SSE, which have no prefetch
+// instruction (the compiler drops the builtin there): a plain load of the
+// line does the same, only that a run of them may hold up the processor
+// for one memory latency, all of them together.
+__attribute__((always_inline)) inline void prefetchEntry(const uint64_t *entry) {
+#if defined(__i386__) && !defined(__SSE__)
+    const uint32_t word = *reinterpret_cast<const volatile uint32_t *>(entry);
+    asm volatile("" ::"r"(word));
+#else
+    __builtin_prefetch(entry);
+#endif
+}
+
 // Starts loading the two entries that a search of the current position for
 // side at this depth reads first. Nearly every probe misses the caches;
 // asked for as soon as the position is made, the load overlaps the work
 // before the probe. Always inlined: the compiler counts a prefetch as free of
 // side effects and would otherwise drop the whole call.
 __attribute__((always_inline)) inline void prefetchEntries(Colour side, int depth) {
-    __builtin_prefetch(&scoreTable[depthKey(side, depth) & ((uint64_t(1) << SCORE_TABLE_BITS) - 1)]);
-    __builtin_prefetch(&moveTable[positionKey(side) & ((uint64_t(1) << MOVE_TABLE_BITS) - 1)]);
+    prefetchEntry(&scoreTable[depthKey(side, depth) & ((uint64_t(1) << SCORE_TABLE_BITS) - 1)]);
+    prefetchEntry(&moveTable[positionKey(side) & ((uint64_t(1) << MOVE_TABLE_BITS) - 1)]);
 }
 
 // ---- Exchange evaluation and quiescence ----

@@ -3,7 +3,7 @@
 # under a private Xvfb display, driven by xdotool clicking squares and menu
 # items, each step waiting on xboard's debug log:
 #   game      1. e4, Move Now while the engine thinks; 2. d4, and Retract Move
-#             after the reply; 2. Nf3 instead, and the engine's reply
+#             after the reply; 2. Nf3 instead, and the engine's reply; Hint
 #   analysis  Analysis Mode from the menu; Nc3 on the board, back one move
 #             with the "<" button, c3 instead; Edit Game ends it
 #   edit      Edit Position from the menu, a pawn moved by hand, Machine Black
@@ -87,7 +87,7 @@ move() { click $(square "$1"); click $(square "$2"); }
 # The menu bar, and the items of the menus used.
 declare -A menu=([Edit]=63 [Mode]=157 [Engine]=273)
 declare -A item=([Mode/Machine Black]=60 [Mode/Analysis Mode]=102 [Mode/Edit Game]=144
-    [Mode/Edit Position]=165 [Engine/Move Now]=239 [Engine/Retract Move]=260)
+    [Mode/Edit Position]=165 [Engine/Hint]=189 [Engine/Move Now]=239 [Engine/Retract Move]=260)
 choose() {
     click "${menu[$1]}" 14
     click $((${menu[$1]} + 40)) "${item[$1/$2]}"
@@ -111,6 +111,8 @@ run_steps() {
     choose Engine "Move Now"
     wait_for "\"?\" sent" "$(sent '\?')" 1 || return 1
     wait_for "move after Move Now" "$engine_moves" 1 || return 1
+    sleep 1
+    shot movenow
     step "game: 2. d4, then Retract Move"
     move d2 d4
     wait_for "reply to d4" "$engine_moves" 2 || return 1
@@ -118,11 +120,20 @@ run_steps() {
     choose Engine "Retract Move"
     wait_for "take-back sent" "$(sent '(remove|undo)')" 1 || return 1
     sleep 1
+    shot takeback
     step "game: 2. Nf3 instead"
     move g1 f3
     wait_for "reply to Nf3" "$engine_moves" 3 || return 1
     sleep 1
     shot game
+    step "game: Hint"
+    choose Engine Hint
+    wait_for "hint sent" "$(sent hint)" 1 || return 1
+    wait_for "hint" '^[0-9]+ <first : Hint: ' 1 || return 1
+    sleep 1
+    shot hint
+    # xboard shows the hint in a box of its own over the menus: its OK.
+    click 152 41
 
     step "analysis: Analysis Mode, Nc3, back, c3"
     choose Mode "Analysis Mode"
