@@ -177,10 +177,9 @@ inline int fileIndex(Bitboard occ, Square s) {
 
 inline int diagonalIndex(Bitboard lineOcc) {
     if (WIDE_WORDS) return int((lineOcc * 0x0202020202020202ull) >> 57);
-    uint32_t x = uint32_t(lineOcc) | uint32_t(lineOcc >> 32);
-    x |= x >> 16;
-    x |= x >> 8;
-    return int(x & 0x7E);
+    // A diagonal holds one square per file, so the bytes of the two halves
+    // share no bit: summing them by one multiply is the same as or-ing them.
+    return int(((uint32_t(lineOcc) | uint32_t(lineOcc >> 32)) * 0x01010101u) >> 24 & 0x7E);
 }
 
 inline Bitboard rankAttacks(Square s, Bitboard occ) {
