@@ -52,6 +52,7 @@ check match-st         timeout 600 bash tests/match/run.sh -e build/quorvane -o 
 check analysis         timeout 400 bash tests/analysis/run.sh -e build/quorvane -o build/analysis
 check pychess          timeout 400 bash tests/pychess/run.sh -e build/quorvane -o build/pychess 6
 check person           timeout 400 bash tests/person/run.sh -e build/quorvane -o build/person
+check person-ponder    timeout 400 bash tests/person/run.sh -p -e build/quorvane -o build/person-ponder
 
 collect
 passed=0

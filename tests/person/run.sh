@@ -10,7 +10,9 @@
 # White's moves are legal whatever the engine answered. A screenshot of each
 # step is kept (DIR/*.png); judge.sh reads the debug log.
 #
-# Usage: run.sh [-e ENGINE] [-o DIR]
+# Usage: run.sh [-p] [-e ENGINE] [-o DIR]
+#   -p      with pondering on (xboard's -ponder): Move Now, the take-back and
+#           Hint then come while the engine ponders or thinks
 #   ENGINE  the engine binary (default build/quorvane of this checkout)
 #   DIR     where the screenshots, the debug log and xboard's output are
 #           kept (default build/person)
@@ -22,9 +24,11 @@ root=$(cd "$here/../.." && pwd)
 
 engine=$root/build/quorvane
 out=$root/build/person
+ponder=-xponder
 usage() { sed -n '/^# Usage:/,/^# Exit/p' "$0" | sed 's/^# \{0,1\}//'; }
-while getopts e:o:h opt; do
+while getopts pe:o:h opt; do
     case $opt in
+    p) ponder=-ponder ;;
     e) engine=$OPTARG ;;
     o) out=$OPTARG ;;
     *) usage; exit 2 ;;
@@ -47,7 +51,7 @@ log=$out/debug.log
 # Five minutes for 40 moves: the engine thinks for seconds, long enough to
 # be told to move now.
 (cd "$out" && exec env HOME="$out/home" timeout -k 10 600 "$xboard" \
-    -fcp "$engine" -fd "$out/engine" -saveSettingsOnExit false -xponder \
+    -fcp "$engine" -fd "$out/engine" -saveSettingsOnExit false "$ponder" \
     -tc 5 -mps 40 -boardSize Middling \
     -debug -nameOfDebugFile "$log" >"$out/xboard.out" 2>"$out/xboard.err" </dev/null) &
 xboard_pid=$!
