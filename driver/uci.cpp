@@ -11,7 +11,7 @@
 #include "driver.h"
 
 // A "position" line holds the whole game, far more than an xboard line:
-// room for a FEN and some 2700 moves.
+// room for a FEN and some 3200 moves.
 static constexpr int UCI_LINE_SIZE = 16384;
 static constexpr int MAX_TOKENS = UCI_LINE_SIZE / 2;
 static constexpr int MATE_SCORE = 32000;
