@@ -138,6 +138,8 @@ inline int popLowestBit(Bitboard &b) {
     return s;
 }
 
+// The 64-bit build counts in the word itself; the 32-bit build, where that
+// takes twice the operations, sums the bit counts of the four 16-bit chunks.
 inline int bitCount(Bitboard b) {
     if (WIDE_WORDS) {
         b = b - ((b >> 1) & 0x5555555555555555ull);
@@ -146,13 +148,8 @@ inline int bitCount(Bitboard b) {
         return int((b * 0x0101010101010101ull) >> 56);
     }
     uint32_t lo = uint32_t(b), hi = uint32_t(b >> 32);
-    lo = lo - ((lo >> 1) & 0x55555555u);
-    hi = hi - ((hi >> 1) & 0x55555555u);
-    lo = (lo & 0x33333333u) + ((lo >> 2) & 0x33333333u);
-    hi = (hi & 0x33333333u) + ((hi >> 2) & 0x33333333u);
-    lo = (lo + (lo >> 4)) & 0x0F0F0F0Fu;
-    hi = (hi + (hi >> 4)) & 0x0F0F0F0Fu;
-    return int(((lo + hi) * 0x01010101u) >> 24);
+    return bitCountTable[lo & 0xFFFF] + bitCountTable[lo >> 16] + bitCountTable[hi & 0xFFFF] +
+           bitCountTable[hi >> 16];
 }
 
 // Occupancy index of a line through s: a value below 128 that tells apart
@@ -177,10 +174,9 @@ inline int fileIndex(Bitboard occ, Square s) {
 
 inline int diagonalIndex(Bitboard lineOcc) {
     if (WIDE_WORDS) return int((lineOcc * 0x0202020202020202ull) >> 57);
-    uint32_t x = uint32_t(lineOcc) | uint32_t(lineOcc >> 32);
-    x |= x >> 16;
-    x |= x >> 8;
-    return int(x & 0x7E);
+    // A diagonal holds one square per file, so the bytes of the two halves
+    // share no bit: summing them by one multiply is the same as or-ing them.
+    return int(((uint32_t(lineOcc) | uint32_t(lineOcc >> 32)) * 0x01010101u) >> 24 & 0x7E);
 }
 
 inline Bitboard rankAttacks(Square s, Bitboard occ) {
