@@ -20,9 +20,9 @@
 # how a crashed or stalled engine loses under -noGUI), a game that never
 # ended, and any line our engine refused.
 #
-# Under a fixed time per move xboard keeps no clock and forfeits nothing, so
-# the debug log's times are judged: each move of our engine must come within
-# SECONDS of the line that had it think (the opponent's move or "go"), and
+# Under a fixed time per move the debug log's times are judged too, beside
+# xboard's own flag: each move of our engine must come within SECONDS of the
+# line that had it think (the opponent's move or "go"), and
 # the median move must take at least half of it: a fixed time per move is
 # there to be used (a forced move or a mate found may come sooner).
 set -u

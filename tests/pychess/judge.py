@@ -13,8 +13,8 @@ box ("tellusererror", but for the empty board that PyChess parks its
 analysers with, whose errors it hides); a line PyChess sent that the engine
 called illegal; an engine move PyChess could not read or found illegal; no
 hint analyser, or a position it was given to analyse without a thinking
-line; fewer moves of the engine in the game than it was to play; a Python
-error in PyChess."""
+line (where the log tells the analysers apart); fewer moves of the engine in
+the game than it was to play; a Python error in PyChess."""
 
 import sys
 
@@ -55,7 +55,13 @@ def main():
     analysers = pychesslog.analysers(events, name)
     positions = {}
     order = []
+    # PyChess names a process by its start time in milliseconds: the hint
+    # and spy analysers, started together, may share a name, and then their
+    # lines cannot be told apart.
+    shared = [t for t in analysers if sum(1 for e in events if e.task == t and e.sent and e.text == "xboard") > 1]
     for task in analysers:
+        if task in shared:
+            continue
         fen, analysing = None, False
         for event in (e for e in events if e.task == task):
             if event.sent:
@@ -86,9 +92,10 @@ def main():
         problems.append("the engine played %d of its %d moves" % (len(moves), wanted))
 
     lines = sum(positions.values())
-    print("summary: %d engine process(es), %d analysing; %d positions analysed with %d thinking lines; "
+    print("summary: %d engine process(es), %d analysing; %d positions analysed with %d thinking lines%s; "
           "the engine's moves: %s" % (len(pychesslog.engine_tasks(events, name)), len(analysers), len(order),
-                                      lines, " ".join(moves) or "none"))
+                                      lines, " (two analysers logged under one name, not judged by position)"
+                                      if shared else "", " ".join(moves) or "none"))
     for problem in problems:
         print("problem: %s" % problem)
     return 1 if problems else 0

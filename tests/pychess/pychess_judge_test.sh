@@ -39,6 +39,12 @@ said() { printf '11:10:57.200 %s DEBUG: %s' "$analyser" "$1"; }
 check "sound game" "$fixtures/sound.log" 6 sound "13 positions analysed"
 check "analyser moves" "$fixtures/engine-moves.log" 2 faulty "PyChess discarded an engine's move 60 time(s)"
 check "empty board refused in a box" "$fixtures/engine-moves.log" 2 faulty "shows in a box 7 time(s)"
+# The spy pane on too: its analyser is given each position with the other
+# side to move, and after 5...gxh1=Q+ that is Black to move with White in
+# check, which the engine refused with an error box.
+check "spy: a position with the side not to move in check" "$fixtures/spy-check.log" 6 faulty \
+    "first at 11:37:21.334: tellusererror Illegal position"
+check "spy: both analysers judged" "$fixtures/spy-check.log" 6 faulty "2 analysing; 25 positions analysed"
 check "fewer moves than asked" "$fixtures/sound.log" 7 faulty "the engine played 6 of its 7 moves"
 
 d=$(changed box "/^11:10:57.181 .*DEBUG: setboard 8\/8\/8\/8\/8\/8\/8\/8 w - - 0 1\$/,+2{/^\$/a $(said 'tellusererror Illegal position')

@@ -5,7 +5,9 @@
 # hint analyser; drive.py plays White as a person would (xdotool) and
 # judge.py reads PyChess's debug log.
 #
-# Usage: run.sh [-e ENGINE] [-o DIR] [MOVES]
+# Usage: run.sh [-s] [-e ENGINE] [-o DIR] [MOVES]
+#   -s      the spy pane on as well: a second analyser of the engine, given
+#           each position with the other side to move (the threat)
 #   ENGINE  the engine binary (default build/quorvane of this checkout)
 #   DIR     where PyChess's home, log and screenshots are kept (default build/pychess)
 #   MOVES   moves of each side (default 6)
@@ -18,9 +20,11 @@ root=$(cd "$here/../.." && pwd)
 engine=$root/build/quorvane
 out=$root/build/pychess
 moves=6
+spy=False
 usage() { sed -n '/^# Usage:/,/^# Exit/p' "$0" | sed 's/^# \{0,1\}//'; }
-while getopts e:o:h opt; do
+while getopts se:o:h opt; do
     case $opt in
+    s) spy=True ;;
     e) engine=$OPTARG ;;
     o) out=$OPTARG ;;
     *) usage; exit 2 ;;
@@ -67,8 +71,9 @@ online_egtb_check = False
 hint_mode = True
 analyzer_check = True
 ana_combobox = $md5
-spy_mode = False
-inv_analyzer_check = False
+spy_mode = $spy
+inv_analyzer_check = $spy
+inv_ana_combobox = $md5
 newgametasker_playercombo = 2
 taskerskillslider = 20
 book_depth_max = 0
