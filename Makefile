@@ -64,7 +64,8 @@ dist: dist-source dist-win64 dist-win32
 
 dist-source:
 	mkdir -p build-dist
-	tar -czf build-dist/quorvane-$(VERSION).tar.gz --sort=name --owner=0 --group=0 \
+	@echo "tar -czf build-dist/quorvane-$(VERSION).tar.gz (the files git knows)"
+	@tar -czf build-dist/quorvane-$(VERSION).tar.gz --sort=name --owner=0 --group=0 \
 		--transform 's|^|quorvane-$(VERSION)/|' $(SOURCES)
 
 dist-win64: win64

@@ -158,12 +158,13 @@ enum {
 // Table order decides: "sd12" is "sd", "stop" is "st", "gone" is "go".
 // HANDLED lines change nothing a search depends on: the interface passes
 // draw offers, clocks and names on at any time, and they must not cost the
-// engine its move. ANALYSIS lines change only what a game search uses.
+// engine its move. ANALYSIS lines change only what a game search uses
+// ("analyze" again while analysing goes on with the same position).
 static const Command COMMANDS[] = {
     {"xboard", 6, cmdXboard, STOPS},       {"quit", 4, cmdQuit, STOPS},
     {"new", 3, cmdNew, STOPS},             {"remove", 6, cmdRemove, STOPS},
     {"force", 5, cmdForce, FORCE},      {"go", 2, cmdGo, STOPS},
-    {"setboard", 8, cmdSetboard, STOPS},   {"analyze", 7, cmdAnalyze, STOPS},
+    {"setboard", 8, cmdSetboard, STOPS},   {"analyze", 7, cmdAnalyze, ANALYSIS},
     {"exit", 4, cmdExit, STOPS},           {"undo", 4, cmdUndo, STOPS},
     {"easy", 4, cmdEasy, ANALYSIS},        {"hard", 4, cmdHard, ANALYSIS},
     {"sd", 2, cmdSd, ANALYSIS},            {"time", 4, cmdTime, ANALYSIS},

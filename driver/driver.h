@@ -169,4 +169,6 @@ void abandonSearch();
 // After a ponder hit: the limits from the clock as the interface last sent
 // it, still counted from the start of the ponder search.
 void refreshTimeBudget();
+// The limits of a fixed time per move ("st", UCI's "movetime"), in ms.
+void fixedTimeBudget(int64_t moveMs, int64_t &softLimit, int64_t &hardLimit);
 void writePrincipalLine();

@@ -22,15 +22,21 @@ void writePrincipalLine() {
 // the Position's own while it runs.
 static int rootPlyClock;
 
+void fixedTimeBudget(int64_t moveMs, int64_t &softLimit, int64_t &hardLimit) {
+    // Iterations go on until the time is up, so the move takes most of it
+    // and, with the reserve, never more. On a busy machine the engine may
+    // wake well after the interface started its clock: a tenth of the time
+    // more is kept back.
+    int64_t deadline = moveMs - CLOCK_RESERVE_CENTIS * 10 - moveMs / 10;
+    if (deadline < 1) deadline = 1;
+    // think starts no iteration past half the soft limit.
+    hardLimit = deadline;
+    softLimit = 2 * deadline;
+}
+
 void refreshTimeBudget() {
     if (engine.fixedMoveMs > 0) {
-        // A fixed time per move: iterations go on until the time is up, so
-        // the move takes most of it and, with the reserve, never more.
-        int64_t deadline = int64_t(engine.fixedMoveMs) - CLOCK_RESERVE_CENTIS * 10;
-        if (deadline < 1) deadline = 1;
-        // think starts no iteration past half the soft limit.
-        stats.hardLimit = deadline;
-        stats.softLimit = 2 * deadline;
+        fixedTimeBudget(engine.fixedMoveMs, stats.softLimit, stats.hardLimit);
         return;
     }
     const int32_t clock = engine.clockCentis > CLOCK_RESERVE_CENTIS ? engine.clockCentis - CLOCK_RESERVE_CENTIS : 0;
@@ -188,8 +194,15 @@ int think(ThinkMode mode) {
         }
     }
     searchAbandoned = 0;
+    // Interfaces send their set-ups in bursts: lines that already wait and
+    // end this analysis are run before it begins, not a check later.
+    if (!fromBook) searchRunning = 1;
+    if (analysing && searchHooks.pollInput && searchHooks.pollInput() && searchHooks.handlePonderLine()) {
+        searchRunning = 0;
+        engine.analysisPending = 1;
+        return STEP_OK;
+    }
     if (!fromBook) {
-        searchRunning = 1;
         analysisRunning = analysing;
         for (stats.iteration = 1; stats.iteration <= depthLimit; stats.iteration++) {
             stats.scoreDropped = 0;

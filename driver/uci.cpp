@@ -140,8 +140,9 @@ static void printInfo(int32_t elapsed) {
 // timeBudget makes of the moves per control and the moves played; played
 // moves 0 gives it movestogo as the moves left. The increment counts in
 // whole seconds, as xboard's does: a part of a second is left unused.
-// "movetime" stops the search at the time less the reserve and starts new
-// iterations until then.
+// "movetime" is a fixed time per move, as xboard's "st": the search stops
+// at the time less the reserve and starts new iterations until then; with
+// a clock as well, the smaller limits hold.
 static void uciBudget() {
     int64_t soft = INT64_MAX, hard = INT64_MAX;
     const Colour side = go.side;
@@ -155,11 +156,10 @@ static void uciBudget() {
         timeBudget(clock, movesToGo, int32_t(seconds), 0, soft, hard);
     }
     if (go.moveTimeMs != NOT_GIVEN) {
-        int64_t limit = go.moveTimeMs - CLOCK_RESERVE_CENTIS * 10;
-        if (limit < 1) limit = 1;
-        if (limit < hard) hard = limit;
-        // think starts no iteration past half the soft limit.
-        if (limit < soft / 2) soft = 2 * limit;
+        int64_t fixedSoft, fixedHard;
+        fixedTimeBudget(go.moveTimeMs, fixedSoft, fixedHard);
+        if (fixedHard < hard) hard = fixedHard;
+        if (fixedSoft < soft) soft = fixedSoft;
     }
     stats.softLimit = soft;
     stats.hardLimit = hard;

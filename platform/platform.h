@@ -21,6 +21,8 @@ bool outputIsTerminal();
 bool inputWaiting();
 // Milliseconds of a monotonic clock, from an arbitrary origin.
 uint64_t monotonicMs();
+// Microseconds of the same clock, for the benchmark's sums.
+uint64_t monotonicMicros();
 
 // Alignment of a table that the system may back with large pages, and the
 // advice to do so; where the system has no such advice it is a cache line

@@ -34,6 +34,12 @@ uint64_t monotonicMs() {
     return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
 }
 
+uint64_t monotonicMicros() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000000 + uint64_t(now.tv_nsec) / 1000;
+}
+
 void adviseLargePageRange(void *start, size_t bytes) {
 #ifdef MADV_HUGEPAGE
     // Only advice: where the system declines, the memory works as before.

@@ -1,22 +1,21 @@
 // Fixed-depth search over a set of positions, each from empty tables: the
 // node total is the engine's signature, which every build must reproduce
 // exactly. Run by quorvane-bench and by the engine's own "bench".
-#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
 #include "../eval/eval.h"
 #include "../movegen/movegen.h"
+#include "../platform/platform.h"
 #include "bench_positions.h"
 #include "search.h"
 
 // Microseconds: a position's search takes tens of milliseconds, so whole
 // milliseconds summed over the positions would blur the figure by percents.
-static uint64_t microseconds() {
-    using namespace std::chrono;
-    return uint64_t(duration_cast<std::chrono::microseconds>(steady_clock::now().time_since_epoch()).count());
-}
+// The system's clock, not the library's: the engine runs this bench, and a
+// call into the C++ runtime library would load it at every start-up.
+static uint64_t microseconds() { return monotonicMicros(); }
 
 static void clearSearchState() {
     clearTables();

@@ -15,6 +15,7 @@ mkdir -p "$logs"
 
 names=()
 pids=()
+status=()
 # check NAME COMMAND...: runs COMMAND in the background, output to NAME.log.
 check() {
     local name=$1
@@ -22,6 +23,16 @@ check() {
     ("$@") >"$logs/$name.log" 2>&1 &
     names+=("$name")
     pids+=($!)
+}
+
+# collect: waits for every check started so far and keeps its exit status.
+collect() {
+    local i
+    for i in "${!pids[@]}"; do
+        [ -n "${status[$i]:-}" ] && continue
+        wait "${pids[$i]}"
+        status[$i]=$?
+    done
 }
 
 check tests-build      bash -c 'cd build && ctest --output-on-failure'
@@ -34,17 +45,20 @@ check cross-arm64      bash tests/cross/check.sh build-arm64
 check install          bash tests/install/check.sh
 check package          bash tests/install/package.sh
 check fuzz             bash tests/fuzz/run.sh -b build-fuzz -s 30
+collect
 check match            timeout 600 bash tests/match/run.sh -e build/quorvane -o build/match -t 40/10 4
 check match-uci        timeout 600 bash tests/match/run.sh -u -e build/quorvane -o build/match-uci -t 40/10 4
 check match-st         timeout 600 bash tests/match/run.sh -e build/quorvane -o build/match-st -s 1 -j 2 2
 check analysis         timeout 400 bash tests/analysis/run.sh -e build/quorvane -o build/analysis
 check pychess          timeout 400 bash tests/pychess/run.sh -e build/quorvane -o build/pychess 6
 check person           timeout 400 bash tests/person/run.sh -e build/quorvane -o build/person
+check person-ponder    timeout 400 bash tests/person/run.sh -p -e build/quorvane -o build/person-ponder
 
+collect
 passed=0
 failed=0
 for i in "${!names[@]}"; do
-    if wait "${pids[$i]}"; then
+    if [ "${status[$i]}" -eq 0 ]; then
         passed=$((passed + 1))
         echo "== ${names[$i]}: passed"
         tail -n 3 "$logs/${names[$i]}.log" | sed 's/^/   /'

@@ -65,6 +65,12 @@ d=$(copy sound bad-status)
 sed -i '0,/<first : stat01: /s/<first : stat01: .*/<first : stat01: 12 -41 7/' "$d/debug.log"
 check "status line malformed" "$d" "$game" faulty 'not in the form "stat01: TIME NODES DEPTH LEFT TOTAL MOVE": "stat01: 12 -41 7"'
 
+d=$(copy sound glued)
+# "." after the analysis answered without an end of line: the engine's next
+# line is glued to it.
+sed -i 's/^62326 <first : $/62326 <first : \n62500 <first : stat01: move e2e4/' "$d/debug.log"
+check "a status line taking the next line" "$d" "$game" faulty '"stat01: move e2e4"'
+
 d=$(copy sound refused-on-stderr)
 echo "Illegal move: e2e4" >>"$d/xboard.err"
 check "a move refused on standard error" "$d" "$game" faulty "the engine reported: Illegal move: e2e4"

@@ -18,7 +18,8 @@
 # and then "exit"; the engine sent no "move", refused nothing and reported no
 # error; xboard never had to take back a move the engine made on its own
 # ("Undoing extra move"), and the engine did not go away. When xboard asked
-# for the search's status ("."), a "stat01:" line came back.
+# for the search's status ("."), a "stat01:" line came back, and every status
+# line in the log is whole.
 set -u
 
 # The moves of the first game of a PGN file, one per line: tags, comments,
@@ -86,12 +87,14 @@ if [ -s "$dir/debug.log" ]; then
             r = $0; sub(/^[0-9]+ <first : /, "", r)
             if (r ~ /^move /) { moves++; if (moved == "") moved = r }
             if (r ~ /^(Illegal move|Error|UNKNOWN COMMAND|tellusererror)/ && refused == "") refused = r
-            if (!analysing) next
-            if (r ~ /^ *-?[0-9]+[.&]? +-?[0-9]+ +-?[0-9]+ +-?[0-9]+( |$)/) lines[pos]++
+            # A status line is whole wherever it comes: one left without its
+            # end of line takes the next line of the engine into it.
             if (r ~ /^stat01:/) {
                 if (r ~ /^stat01: +[0-9]+ +[0-9]+ +[0-9]+ +[0-9]+ +[0-9]+( +[^ ]+)? *$/) stats++
                 else if (badstat == "") badstat = r
             }
+            if (!analysing) next
+            if (r ~ /^ *-?[0-9]+[.&]? +-?[0-9]+ +-?[0-9]+ +-?[0-9]+( |$)/) lines[pos]++
             next
         }
         /Undoing extra move/ { undone++ }

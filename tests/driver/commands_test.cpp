@@ -188,6 +188,12 @@ TEST(Commands, PositionChangesRestartTheAnalysis) {
         run(c.line);
         EXPECT_EQ(engine.analysisPending, 0) << "outside analysis: " << c.line;
     }
+    // An undo with no move left to take back asks for no new search.
+    newGame();
+    run("analyze\n");
+    engine.analysisPending = 0;
+    run("undo\n");
+    EXPECT_EQ(engine.analysisPending, 0);
     // A move in analysis: no result line even when it mates, and a new search.
     newGame("k7/8/1K6/8/8/8/8/7R w - - 0 70");
     run("analyze\n");
@@ -242,7 +248,7 @@ TEST(Commands, LinesWhileSearching) {
         {"quit\n", WHILE_SEARCHING_STOPS},       {"new\n", WHILE_SEARCHING_STOPS},
         {"go\n", WHILE_SEARCHING_STOPS},         {"undo\n", WHILE_SEARCHING_STOPS},
         {"remove\n", WHILE_SEARCHING_STOPS},     {"setboard x\n", WHILE_SEARCHING_STOPS},
-        {"analyze\n", WHILE_SEARCHING_STOPS},    {"exit\n", WHILE_SEARCHING_STOPS},
+        {"analyze\n", WHILE_ANALYSING_HANDLED},    {"exit\n", WHILE_SEARCHING_STOPS},
         {"xboard\n", WHILE_SEARCHING_STOPS},     {"e2e4\n", WHILE_SEARCHING_STOPS},
         {"xyz\n", WHILE_SEARCHING_STOPS},        {"\n", WHILE_SEARCHING_STOPS},
     };

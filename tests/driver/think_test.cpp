@@ -302,7 +302,8 @@ TEST(ThinkOutput, AnalysisPrintsWholeIterationsOnly) {
         Position before;
         memcpy(&before, &pos, offsetof(Position, undoStack));
 
-        const Thought t = runThink(c.fen, 3, c.stop, 1, THINK_ANALYSE);
+        // An analysis looks for waiting input once before its first iteration.
+        const Thought t = runThink(c.fen, 3, c.stop ? c.stop + 1 : 0, 1, THINK_ANALYSE);
         EXPECT_EQ(t.code, STEP_OK);
         const std::vector<std::string> lines = linesOf(t.out);
         ASSERT_EQ(lines.size(), whole.size()) << t.out;
@@ -316,6 +317,14 @@ TEST(ThinkOutput, AnalysisPrintsWholeIterationsOnly) {
         EXPECT_EQ(engine.analysing, 1);
         EXPECT_EQ(memcmp(&before, &pos, offsetof(Position, undoStack)), 0) << "analysis changed the board";
     }
+}
+
+// A line that waits when the analysis begins ends it before any iteration.
+TEST(ThinkOutput, AnalysisWithInputWaiting) {
+    const Thought t = runThink(KIWIPETE, 3, 1, 1, THINK_ANALYSE);
+    EXPECT_EQ(t.out, "");
+    EXPECT_EQ(engine.analysisPending, 1);
+    EXPECT_EQ(stats.nodes, 0u);
 }
 
 // With nothing to move, analysis says nothing and asks for no search again.
@@ -408,13 +417,13 @@ TEST(ThinkOutput, HintIsTheExpectedReply) {
     EXPECT_EQ(hintText(), "") << "no game search has run on this position";
 }
 
-// "st": every move stops at the fixed time less the reserve, and new
+// "st": every move stops at the fixed time less the reserve and a tenth, and new
 // iterations start until then; "level" brings back the clock's budget.
 TEST(ThinkOutput, FixedTimePerMoveBudget) {
     struct Case {
         int32_t ms;
         int64_t hard;
-    } cases[] = {{1000, 950}, {10000, 9950}, {500, 450}, {30, 1}, {86400000, 86399950}};
+    } cases[] = {{1000, 850}, {10000, 8950}, {500, 400}, {50, 1}, {86400000, 77759950}};
     for (const Case &c : cases) {
         game_setup::newGame();
         engine.clockCentis = 100; // a second left on the clock does not shorten it

@@ -14,9 +14,11 @@
 #
 # Normal endings: mate, stalemate, the draw rules (claimed by either engine or
 # adjudicated by xboard, which checks every claim), the long-game adjudication,
-# and the opponent's resignation. Everything else is abnormal: an illegal move,
-# a false claim, a time forfeit (also how a crashed or stalled engine loses
-# under -noGUI), a game that never ended, and any line our engine refused.
+# the opponent's resignation and the opponent's time forfeit (fairymax
+# oversteps a fixed second per move when the machine is busy). Everything else
+# is abnormal: an illegal move, a false claim, our engine's time forfeit (also
+# how a crashed or stalled engine loses under -noGUI), a game that never
+# ended, and any line our engine refused.
 #
 # Under a fixed time per move xboard keeps no clock and forfeits nothing, so
 # the debug log's times are judged: each move of our engine must come within
@@ -90,6 +92,9 @@ if [ -n "$term" ]; then
     elif [[ $term =~ ^(White|Black)\ resigns$ ]] && [ "${BASH_REMATCH[1],,}" != "$colour" ] &&
         [ "$result" = "$([ "$colour" = white ] && echo 1-0 || echo 0-1)" ]; then
         : # the opponent gave up
+    elif [[ $term =~ ^(White|Black)\ wins\ on\ time$ ]] && [ "${BASH_REMATCH[1],,}" = "$colour" ] &&
+        [ "$result" = "$([ "$colour" = white ] && echo 1-0 || echo 0-1)" ]; then
+        : # the opponent's flag fell
     else
         problems+=("ended by \"$term\"")
     fi

@@ -92,6 +92,10 @@ d=$(copy mate-as-white-pondering opponent-resigns)
 sed -i 's/{White mates} 1-0/{Black resigns} 1-0/' "$d/game.pgn"
 check "the opponent resigns" "$d" white 1 normal win ""
 
+d=$(copy mate-as-white-pondering opponent-flag)
+sed -i 's/{White mates} 1-0/{White wins on time} 1-0/' "$d/game.pgn"
+check "the opponent loses on time" "$d" white 1 normal win ""
+
 d=$(copy mate-as-black we-resign)
 sed -i 's/^\[Result "0-1"\]/[Result "1-0"]/; s/{Black mates} 0-1/{Black resigns} 1-0/' "$d/game.pgn"
 check "our engine resigns" "$d" black 0 abnormal loss "ended by \"Black resigns\""

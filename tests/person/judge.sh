@@ -11,9 +11,12 @@
 # Faults: a step not done; any line the engine refused or called illegal, or
 # an error it reported; a move the engine made while analysing (xboard then
 # takes it back: "Undoing extra move"); no move right after Move Now ("?"
-# answered by the move, nothing else first); an analysed position (after
+# answered by the move, nothing else first); no "Hint: MOVE" for "hint" (asked
+# after the engine's move, when it has the reply it expects); an analysed
+# position (after
 # "analyze", a move or "undo") without a thinking line before xboard's next
-# line; no move after the set-up position; a pipe to the engine broken.
+# line; no move after the set-up position; a status line ("stat01:") not
+# whole; a pipe to the engine broken.
 set -u
 dir=$1
 log=$dir/debug.log
@@ -34,12 +37,17 @@ if [ -s "$log" ]; then
             if (analysing && s == "exit") { if (open && lines == 0) silent++; analysing = open = 0; next }
             if (s == "?") { movenow = 1; asked++; next }
             if (s ~ /^setboard / || s == "edit") { setup = 1; next }
+            if (s == "hint") { hints_asked++; next }
             next
         }
         /^[0-9]+ <first : / {
             r = $0; sub(/^[0-9]+ <first : /, "", r)
             if (r ~ /^(Illegal move|Error|UNKNOWN COMMAND|tellusererror)/ && refused == "") refused = r
+            # A status line left without its end of line takes the next line
+            # of the engine, a move perhaps, into it.
+            if (r ~ /^stat01:/ && r !~ /^stat01: +[0-9]+ +[0-9]+ +[0-9]+ +[0-9]+ +[0-9]+( +[^ ]+)? *$/ && badstat == "") badstat = r
             if (r ~ /^ *-?[0-9]+[.&]? +-?[0-9]+ +-?[0-9]+ +-?[0-9]+( |$)/) { if (analysing) lines++; thinking++; next }
+            if (r ~ /^Hint: [a-h][1-8][a-h][1-8][qrbn]?$/) hints++
             if (r ~ /^move /) {
                 moves++
                 if (analysing) analysed_moves++
@@ -60,6 +68,8 @@ if [ -s "$log" ]; then
             print "analysed_moves " analysed_moves + 0; print "asked " asked + 0
             print "answered " answered + 0; print "late " late
             print "setup " setup + 0; print "setup_moves " setup_moves + 0
+            print "hints_asked " hints_asked + 0; print "hints " hints + 0
+            print "badstat " badstat
             print "undone " undone + 0; print "refused " refused; print "broken " broken
         }' "$log")
     value() { sed -n "s/^$1 //p" <<<"$report"; }
@@ -70,7 +80,10 @@ if [ -s "$log" ]; then
     late=$(value late)
     [ "$(value asked)" -eq 0 ] || [ "$(value answered)" -ge 1 ] ||
         problems+=("Move Now (\"?\") was not answered by a move${late:+; first came \"$late\"}")
+    [ "$(value hints_asked)" -eq 0 ] || [ "$(value hints)" -ge 1 ] ||
+        problems+=("\"hint\" got no \"Hint: MOVE\" after the engine's own move")
     [ "$(value setup)" -eq 0 ] || [ "$(value setup_moves)" -ge 1 ] || problems+=("no move from the set-up position")
+    [ -z "$(value badstat)" ] || problems+=("a status line not in the form \"stat01: TIME NODES DEPTH LEFT TOTAL MOVE\": \"$(value badstat)\"")
     [ -z "$(value broken)" ] || problems+=("xboard: $(value broken)")
 else
     problems+=("no debug log")

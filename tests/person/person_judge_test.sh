@@ -44,6 +44,12 @@ check "a move while analysing" "$d" faulty "the engine moved 1 time(s) while ana
 check "taken back by xboard" "$d" faulty '("Undoing extra move")'
 d=$(changed silent-after-undo '/^31158 >first : undo$/,/^32797 >first : c2c3$/{/<first : *[0-9]/d}')
 check "no analysis after the undo" "$d" faulty "1 of 4 analysed positions got no thinking line"
+d=$(changed hint '/^13893 <first : move d5e4$/a 14000 >first : hint\n14000 <first : Hint: f3g5')
+check "a hint" "$d" sound ""
+d=$(changed no-hint '/^13893 <first : move d5e4$/a 14000 >first : hint')
+check "no hint after the engine's move" "$d" faulty '"hint" got no "Hint: MOVE"'
+d=$(changed glued '/^36852 >first : exit$/a 36900 >first : .\n36900 <first : \n49390 <first : stat01: move e4f3')
+check "a status line taking the engine's move" "$d" faulty '"stat01: move e4f3"'
 d=$(changed setup-unanswered '/^49390 <first : move e4f3$/d')
 check "no move in the set-up position" "$d" faulty "no move from the set-up position"
 d=$(changed pipe '$a 60000 GameEnds(26, Error writing to first chess program, 2)')

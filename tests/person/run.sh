@@ -3,14 +3,16 @@
 # under a private Xvfb display, driven by xdotool clicking squares and menu
 # items, each step waiting on xboard's debug log:
 #   game      1. e4, Move Now while the engine thinks; 2. d4, and Retract Move
-#             after the reply; 2. Nf3 instead, and the engine's reply
+#             after the reply; 2. Nf3 instead, and the engine's reply; Hint
 #   analysis  Analysis Mode from the menu; Nc3 on the board, back one move
 #             with the "<" button, c3 instead; Edit Game ends it
 #   edit      Edit Position from the menu, a pawn moved by hand, Machine Black
 # White's moves are legal whatever the engine answered. A screenshot of each
 # step is kept (DIR/*.png); judge.sh reads the debug log.
 #
-# Usage: run.sh [-e ENGINE] [-o DIR]
+# Usage: run.sh [-p] [-e ENGINE] [-o DIR]
+#   -p      with pondering on (xboard's -ponder): Move Now, the take-back and
+#           Hint then come while the engine ponders or thinks
 #   ENGINE  the engine binary (default build/quorvane of this checkout)
 #   DIR     where the screenshots, the debug log and xboard's output are
 #           kept (default build/person)
@@ -22,9 +24,11 @@ root=$(cd "$here/../.." && pwd)
 
 engine=$root/build/quorvane
 out=$root/build/person
+ponder=-xponder
 usage() { sed -n '/^# Usage:/,/^# Exit/p' "$0" | sed 's/^# \{0,1\}//'; }
-while getopts e:o:h opt; do
+while getopts pe:o:h opt; do
     case $opt in
+    p) ponder=-ponder ;;
     e) engine=$OPTARG ;;
     o) out=$OPTARG ;;
     *) usage; exit 2 ;;
@@ -47,7 +51,7 @@ log=$out/debug.log
 # Five minutes for 40 moves: the engine thinks for seconds, long enough to
 # be told to move now.
 (cd "$out" && exec env HOME="$out/home" timeout -k 10 600 "$xboard" \
-    -fcp "$engine" -fd "$out/engine" -saveSettingsOnExit false -xponder \
+    -fcp "$engine" -fd "$out/engine" -saveSettingsOnExit false "$ponder" \
     -tc 5 -mps 40 -boardSize Middling \
     -debug -nameOfDebugFile "$log" >"$out/xboard.out" 2>"$out/xboard.err" </dev/null) &
 xboard_pid=$!
@@ -87,7 +91,7 @@ move() { click $(square "$1"); click $(square "$2"); }
 # The menu bar, and the items of the menus used.
 declare -A menu=([Edit]=63 [Mode]=157 [Engine]=273)
 declare -A item=([Mode/Machine Black]=60 [Mode/Analysis Mode]=102 [Mode/Edit Game]=144
-    [Mode/Edit Position]=165 [Engine/Move Now]=239 [Engine/Retract Move]=260)
+    [Mode/Edit Position]=165 [Engine/Hint]=189 [Engine/Move Now]=239 [Engine/Retract Move]=260)
 choose() {
     click "${menu[$1]}" 14
     click $((${menu[$1]} + 40)) "${item[$1/$2]}"
@@ -111,6 +115,8 @@ run_steps() {
     choose Engine "Move Now"
     wait_for "\"?\" sent" "$(sent '\?')" 1 || return 1
     wait_for "move after Move Now" "$engine_moves" 1 || return 1
+    sleep 1
+    shot movenow
     step "game: 2. d4, then Retract Move"
     move d2 d4
     wait_for "reply to d4" "$engine_moves" 2 || return 1
@@ -118,11 +124,20 @@ run_steps() {
     choose Engine "Retract Move"
     wait_for "take-back sent" "$(sent '(remove|undo)')" 1 || return 1
     sleep 1
+    shot takeback
     step "game: 2. Nf3 instead"
     move g1 f3
     wait_for "reply to Nf3" "$engine_moves" 3 || return 1
     sleep 1
     shot game
+    step "game: Hint"
+    choose Engine Hint
+    wait_for "hint sent" "$(sent hint)" 1 || return 1
+    wait_for "hint" '^[0-9]+ <first : Hint: ' 1 || return 1
+    sleep 1
+    shot hint
+    # xboard shows the hint in a box of its own over the menus: its OK.
+    click 152 41
 
     step "analysis: Analysis Mode, Nc3, back, c3"
     choose Mode "Analysis Mode"

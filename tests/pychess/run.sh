@@ -53,7 +53,7 @@ EOF
 # The welcome page's opponent list holds "Human Being", then the engines by
 # name: PyChess's own engine, then ours. Hints on, from our engine (known by
 # its checksum); PyChess's own opening book not played for the engine; no
-# tips, downloads, sounds or saving.
+# tips, downloads, online endgame tables, sounds or saving.
 cat >"$out/home/.config/pychess/config" <<EOF
 [General]
 show_tip_at_startup = False
@@ -63,6 +63,7 @@ download_scoutfish = False
 usesounds = False
 autosave = False
 saveowngames = False
+online_egtb_check = False
 hint_mode = True
 analyzer_check = True
 ana_combobox = $md5
@@ -74,8 +75,10 @@ book_depth_max = 0
 EOF
 
 # Only Debian's own programs besides ours: other engines in /usr/games stay
-# out of PyChess's list.
-(cd "$out" && exec env HOME="$out/home" DISPLAY=":$display" PATH=/usr/bin:/bin \
+# out of PyChess's list. Its settings and log go where the fresh home says.
+(cd "$out" && exec env HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" \
+    XDG_DATA_HOME="$out/home/.local/share" XDG_CACHE_HOME="$out/home/.cache" LC_ALL=C.UTF-8 \
+    DISPLAY=":$display" PATH=/usr/bin:/bin \
     timeout -k 10 600 "$pychess" --log-debug --no-version-check >"$out/pychess.out" 2>"$out/pychess.err" </dev/null) &
 pychess_pid=$!
 
