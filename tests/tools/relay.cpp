@@ -77,7 +77,14 @@ int main() {
     start.hStdOutput = outWrite;
     start.hStdError = errWrite;
     PROCESS_INFORMATION engine = {};
-    if (!CreateProcessW(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &engine)) {
+    // wine on a busy machine now and then fails a start with an internal
+    // error (1359) that a second try does not meet.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 5 && !started; attempt++) {
+        if (attempt) Sleep(500);
+        started = CreateProcessW(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &engine);
+    }
+    if (!started) {
         fprintf(stderr, "quorvane-relay: cannot start %ls (error %lu)\n", command, GetLastError());
         return 2;
     }
