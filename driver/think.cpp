@@ -84,11 +84,10 @@ static int countLegalMoves(Bitboard checkers, Colour side) {
 }
 
 void writeSearchStatus() {
-    // Outside analysis, and with no search running, there is no status to give.
-    if (!searchRunning && !engine.analysing) {
-        printf("\nstat01: ");
-        return;
-    }
+    // Outside analysis, and with no search running, there is no status to
+    // give. Nothing is printed: a bare "stat01: " without its line end would
+    // take the engine's next line, a move perhaps, into it.
+    if (!searchRunning && !engine.analysing) return;
     if (!searchRunning && engine.positionRefused) {
         // No position to analyse: nothing searched.
         printf("stat01: 0 0 0 0 0\n");

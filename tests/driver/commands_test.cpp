@@ -61,8 +61,7 @@ TEST(Commands, FeatureLineAndStatisticsRequest) {
     fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 done=1\n"
-              "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 done=1\n"
-              "\nstat01: ");
+              "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 done=1\n");
 }
 
 // Numbers come from a fixed offset; a missing or malformed number leaves its

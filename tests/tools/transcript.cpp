@@ -34,7 +34,7 @@
 //   < TEXT    the next standard-output line is exactly TEXT (its "\n"
 //             included; "<" alone expects an empty line)
 //   <- TEXT   the next standard-output bytes are exactly TEXT, with no line
-//             end added (the prompt "> ", ".": "\nstat01: ")
+//             end added (the prompt "> ")
 //   <~ PAT    the next standard-output line matches PAT
 //   <* PAT    zero or more next standard-output lines match PAT; it stops at
 //             the first line that does not match, which it leaves for the
