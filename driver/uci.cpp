@@ -430,13 +430,7 @@ static void cmdSetoption(char **t, int n) {
 // The next search owes nothing to the ones before: empty hash tables, and
 // no killer, history or principal variation (whose first move the root
 // tries first).
-static void cmdNewGame() {
-    clearTables();
-    memset(killers, 0, sizeof killers);
-    memset(historyCounts, 0, sizeof historyCounts);
-    memset(pvTable, 0, sizeof pvTable);
-    memset(pvLength, 0, sizeof pvLength);
-}
+static void cmdNewGame() { clearSearchState(); }
 
 // Runs the line in lineBuffer; 0 for "quit", 2 for a refused "position".
 static int runLine() {

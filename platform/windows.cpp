@@ -64,7 +64,9 @@ bool inputWaiting() {
     return available > 0;
 }
 
-uint64_t monotonicMs() {
+// The performance counter in units of 1/unitsPerSecond of a second, split
+// so that the product cannot overflow.
+static uint64_t counterIn(uint64_t unitsPerSecond) {
     static LARGE_INTEGER frequency = [] {
         LARGE_INTEGER f;
         QueryPerformanceFrequency(&f);
@@ -73,20 +75,12 @@ uint64_t monotonicMs() {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     const uint64_t ticks = uint64_t(now.QuadPart), perSecond = uint64_t(frequency.QuadPart);
-    return ticks / perSecond * 1000 + ticks % perSecond * 1000 / perSecond;
+    return ticks / perSecond * unitsPerSecond + ticks % perSecond * unitsPerSecond / perSecond;
 }
 
-uint64_t monotonicMicros() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    const uint64_t ticks = uint64_t(now.QuadPart), perSecond = uint64_t(frequency.QuadPart);
-    return ticks / perSecond * 1000000 + ticks % perSecond * 1000000 / perSecond;
-}
+uint64_t monotonicMs() { return counterIn(1000); }
+
+uint64_t monotonicMicros() { return counterIn(1000000); }
 
 // Large pages on Windows need a privilege that a user rarely holds, and
 // memory allocated for them; the static tables get none.

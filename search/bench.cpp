@@ -17,14 +17,6 @@
 // call into the C++ runtime library would load it at every start-up.
 static uint64_t microseconds() { return monotonicMicros(); }
 
-static void clearSearchState() {
-    clearTables();
-    memset(killers, 0, sizeof killers);
-    memset(historyCounts, 0, sizeof historyCounts);
-    memset(pvTable, 0, sizeof pvTable);
-    memset(pvLength, 0, sizeof pvLength);
-}
-
 // Iterative deepening as a fixed-depth think runs it. Returns the root score.
 static int searchFresh(int depth) {
     resetSearchStats();

@@ -15,3 +15,11 @@ int historyCounts[4096];
 uint64_t currentTimeMs() { return monotonicMs(); }
 
 void resetSearchStats() { memset(&stats, 0, sizeof stats); }
+
+void clearSearchState() {
+    clearTables();
+    memset(killers, 0, sizeof killers);
+    memset(historyCounts, 0, sizeof historyCounts);
+    memset(pvTable, 0, sizeof pvTable);
+    memset(pvLength, 0, sizeof pvLength);
+}

@@ -41,6 +41,9 @@ inline int countedEvaluate(Colour c) {
 // stops a search early or lets it overrun.
 uint64_t currentTimeMs();
 void resetSearchStats();
+// Empty hash tables, killers, history and principal variation: the next
+// search owes nothing to the ones before.
+void clearSearchState();
 
 // ---- Transposition table ----
 // scoreTable entry: score + 32768 in bits 0-15, UPPER_BOUND bit 16, key bits 21-63.
