@@ -8,13 +8,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 fixtures=$here/fixtures
 game=$here/game.pgn
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$here/../tools/judge_check.sh"
 
 # check NAME DIR GAME EXPECT TEXT: EXPECT sound or faulty; TEXT must be in
 # the judge's output ("" for nothing).
@@ -22,12 +16,7 @@ check() {
     local name=$1 dir=$2 pgn=$3 expect=$4 text=$5 out status
     out=$(bash "$here/judge.sh" "$dir" "$pgn")
     status=$?
-    if [ "$expect" = sound ] && { [ $status -ne 0 ] || grep -q '^problem:' <<<"$out"; }; then
-        fail "$name: judged faulty: $out"
-    elif [ "$expect" = faulty ] && [ $status -eq 0 ]; then
-        fail "$name: judged sound: $out"
-    fi
-    [ -z "$text" ] || grep -qF -- "$text" <<<"$out" || fail "$name: expected \"$text\" in: $out"
+    verdict "$name" "$expect" "$text" "$out" $status
 }
 copy() {
     rm -rf "${work:?}/$2"
@@ -79,8 +68,4 @@ d=$(copy sound crashed)
 echo 1 >"$d/status"
 check "xboard ended by itself" "$d" "$game" faulty "xboard ended by itself with status 1"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "analysis judge: all checks passed"
+finish "analysis judge"

@@ -5,25 +5,14 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 sound=$here/fixtures/sound
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$here/../tools/judge_check.sh"
 # check NAME DIR EXPECT TEXT: EXPECT sound or faulty; TEXT must be in the
 # judge's output ("" for nothing).
 check() {
     local name=$1 dir=$2 expect=$3 text=$4 out status
     out=$(bash "$here/judge.sh" "$dir")
     status=$?
-    if [ "$expect" = sound ] && { [ $status -ne 0 ] || grep -q '^problem:' <<<"$out"; }; then
-        fail "$name: judged faulty: $out"
-    elif [ "$expect" = faulty ] && [ $status -eq 0 ]; then
-        fail "$name: judged sound: $out"
-    fi
-    [ -z "$text" ] || grep -qF -- "$text" <<<"$out" || fail "$name: expected \"$text\" in: $out"
+    verdict "$name" "$expect" "$text" "$out" $status
 }
 # changed NAME SED: a copy of the run whose debug log went through SED.
 changed() {
@@ -60,8 +49,4 @@ sed -i '/^step: done$/d' "$work/stopped/steps"
 echo "person: no reply to Nf3 within 60 s" >>"$work/stopped/steps"
 check "a step not done" "$work/stopped" faulty "the steps stopped: person: no reply to Nf3 within 60 s"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "person judge: all checks passed"
+finish "person judge"

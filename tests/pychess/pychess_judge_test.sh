@@ -7,25 +7,14 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 fixtures=$here/fixtures
 python=/usr/bin/python3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$here/../tools/judge_check.sh"
 # check NAME LOG MOVES EXPECT TEXT: EXPECT sound or faulty; TEXT must be in
 # the judge's output ("" for nothing).
 check() {
     local name=$1 log=$2 moves=$3 expect=$4 text=$5 out status
     out=$(cd "$here" && "$python" judge.py "$log" "$moves" Quorvane)
     status=$?
-    if [ "$expect" = sound ] && { [ $status -ne 0 ] || grep -q '^problem:' <<<"$out"; }; then
-        fail "$name: judged faulty: $out"
-    elif [ "$expect" = faulty ] && [ $status -eq 0 ]; then
-        fail "$name: judged sound: $out"
-    fi
-    [ -z "$text" ] || grep -qF -- "$text" <<<"$out" || fail "$name: expected \"$text\" in: $out"
+    verdict "$name" "$expect" "$text" "$out" $status
 }
 # changed NAME SED: a copy of the sound log that went through SED.
 changed() {
@@ -61,8 +50,4 @@ d=$(changed silent "/^11:10:57.181 .*setboard rnbqkbnr\/pppppppp\/8\/8\/4P3/,/^1
 check "a position without a hint" "$d" 6 faulty "1 of 13 positions got no thinking line from the hint analyser, the first rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"
 check "no log" "$work/none.log" 6 faulty "PyChess wrote no log"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "pychess judge: all checks passed"
+finish "pychess judge"
