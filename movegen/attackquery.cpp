@@ -32,7 +32,12 @@ Bitboard pinnedAgainst(Square s, Colour c) {
     const Bitboard *k = pos.kindSets;
     Bitboard result = 0;
 
-    Bitboard candidates = (rankXray(s, occ) | fileXray(s, occ)) & own & (k[ROOK] | k[QUEEN]);
+    // Most of the time no slider of the right kind stands on a line through s
+    // at all; the empty-board lines tell that before any occupancy index.
+    const Bitboard straight = own & (k[ROOK] | k[QUEEN]), diagonal = own & (k[BISHOP] | k[QUEEN]);
+    Bitboard candidates = 0;
+    if (straight & ((0xFFull << (s & 56)) | (0x0101010101010101ull << (s & 7))))
+        candidates = (rankXray(s, occ) | fileXray(s, occ)) & straight;
     if (candidates) {
         Bitboard nearest = rookAttacks(s, occ) & occ;
         while (candidates) {
@@ -40,7 +45,9 @@ Bitboard pinnedAgainst(Square s, Colour c) {
             result |= rookAttacks(t, occ) & other & nearest;
         }
     }
-    candidates = (diagXray(s, occ) | antiDiagXray(s, occ)) & own & (k[BISHOP] | k[QUEEN]);
+    candidates = 0;
+    if (diagonal & (diagMask[s] | antiDiagMask[s]))
+        candidates = (diagXray(s, occ) | antiDiagXray(s, occ)) & diagonal;
     if (candidates) {
         Bitboard nearest = bishopAttacks(s, occ) & occ;
         while (candidates) {
