@@ -26,6 +26,13 @@ int isAttacked(Square s, Colour side) {
     return 0;
 }
 
+// The rank and file through s, s left out: shifts of constant masks where
+// 64-bit shifts are single instructions, the empty-board lookups elsewhere.
+static inline Bitboard rookLines(Square s) {
+    if (WIDE_WORDS) return (0xFFull << (s & 56)) | (0x0101010101010101ull << (s & 7));
+    return sliderTable[SECTION_RANK + 128 * s] | sliderTable[SECTION_FILE + 128 * s];
+}
+
 Bitboard pinnedAgainst(Square s, Colour c) {
     Bitboard occ = occupancy();
     Bitboard own = pos.colourSets[c], other = pos.colourSets[c ^ 1];
@@ -36,7 +43,7 @@ Bitboard pinnedAgainst(Square s, Colour c) {
     // at all; the empty-board lines tell that before any occupancy index.
     const Bitboard straight = own & (k[ROOK] | k[QUEEN]), diagonal = own & (k[BISHOP] | k[QUEEN]);
     Bitboard candidates = 0;
-    if (straight & ((0xFFull << (s & 56)) | (0x0101010101010101ull << (s & 7))))
+    if (straight & rookLines(s))
         candidates = (rankXray(s, occ) | fileXray(s, occ)) & straight;
     if (candidates) {
         Bitboard nearest = rookAttacks(s, occ) & occ;
