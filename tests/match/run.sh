@@ -66,13 +66,8 @@ if [ -n "$st" ] && ! [[ $st =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 
-find_tool() {
-    local name=$1 path
-    path=$(PATH=$PATH:/usr/games command -v "$name") || { echo "match: $name not found (Debian package: $2)" >&2; return 1; }
-    echo "$path"
-}
+. "$root/tests/tools/display.sh"
 xboard=$(find_tool xboard xboard) || exit 1
-xvfb=$(find_tool Xvfb xvfb) || exit 1
 FAIRYMAX=$(find_tool fairymax fairymax) || exit 1
 export FAIRYMAX
 if [ $uci -eq 1 ]; then polyglot=$(find_tool polyglot polyglot) || exit 1; fi
@@ -85,17 +80,8 @@ mkdir -p "$out"
 out=$(readlink -f "$out")
 case $out in *[[:space:]]*) echo "match: the output folder's path must not hold spaces: $out" >&2; exit 1 ;; esac
 
-# A display of our own: Xvfb picks a free number and writes it to fd 3.
-"$xvfb" -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$out/display" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null' EXIT
-trap 'exit 143' TERM INT # so that the display goes too
-for _ in $(seq 100); do
-    [ -s "$out/display" ] && break
-    sleep 0.1
-done
-display=$(head -n 1 "$out/display")
-[ -n "$display" ] || { echo "match: Xvfb did not start" >&2; cat "$out/xvfb.log" >&2; exit 1; }
+# A display of our own.
+start_display "$out" || exit 1
 
 # Both clocks together spend at most this much in a game that reaches the
 # long-game limit; the rest of the bound is start-up and slack.

@@ -23,12 +23,9 @@ using reference::sq;
 Bitboard checkersOf(Colour side) { return attackersOf(pos.kingSquare[side], side); }
 int materialFor(Colour side) { return side == WHITE ? pos.materialBalance : -pos.materialBalance; }
 
-void clearSearchState() {
-    clearTables();
-    memset(killers, 0, sizeof killers);
-    memset(historyCounts, 0, sizeof historyCounts);
-    memset(pvTable, 0, sizeof pvTable);
-    memset(pvLength, 0, sizeof pvLength);
+// A fresh search state with no limits.
+void freshSearch() {
+    ::clearSearchState();
     resetSearchStats();
     stats.startTime = currentTimeMs();
     stats.softLimit = INT64_MAX;
@@ -77,7 +74,7 @@ protected:
     void SetUp() override {
         savedHooks = searchHooks;
         searchHooks = SearchHooks{nullptr, nullptr, nullptr};
-        clearSearchState();
+        freshSearch();
     }
     void TearDown() override { searchHooks = savedHooks; }
 
@@ -213,7 +210,7 @@ TEST_F(Search, PonderHitLetsTheSearchGoOnUnchanged) {
     const uint64_t plainNodes = stats.nodes;
     ASSERT_GT(plainNodes, 65536u);
 
-    clearSearchState();
+    freshSearch();
     HookLog::reset(1, 0);
     searchHooks.pollInput = HookLog::poll;
     searchHooks.handlePonderLine = HookLog::handle;
@@ -240,7 +237,7 @@ TEST_F(Search, ClockStopsTheSearchUnlessPondering) {
     set(MIDDLEGAME);
     int32_t ponderFlag = 0;
     for (const Case &c : cases) {
-        clearSearchState();
+        freshSearch();
         ponderFlag = c.pondering;
         searchHooks.pondering = &ponderFlag;
         stats.startTime = currentTimeMs() - uint64_t(c.elapsed);
@@ -259,7 +256,7 @@ TEST_F(Search, ClockStopsTheSearchUnlessPondering) {
 // budget: the clock is read every 4096 nodes, input still every 65536.
 TEST_F(Search, ClockIsReadSixteenTimesAsOftenAsInput) {
     set(MIDDLEGAME);
-    clearSearchState();
+    freshSearch();
     HookLog::reset(1, 1);
     searchHooks.pollInput = HookLog::poll;
     searchHooks.handlePonderLine = HookLog::handle;
@@ -290,7 +287,7 @@ TEST_F(Search, PreviousBestRootMoveIsSearchedFirstAndAgainInItsTurn) {
         uint64_t nodes;
     } cases[] = {{0, 21}, {h3, 22}, {reference::word(sq("e2"), sq("e5"), PAWN, WHITE), 21}};
     for (const Case &c : cases) {
-        clearSearchState();
+        freshSearch();
         pvTable[0][0] = c.previous;
         stats.iteration = 1;
         // The check of the 65536th node falls on the first move's node.
@@ -347,7 +344,7 @@ TEST_F(Search, EarlierOccurrenceSinceTheLastPawnMoveIsADraw) {
         ASSERT_EQ(pos.plyClock >> 10, 6);
         for (int j = 1; j <= 20; j++) pos.keyHistory[i - j] = 0x5555 + j;
         if (c.distance) pos.keyHistory[i - c.distance] = positionKey(WHITE);
-        clearSearchState();
+        freshSearch();
         const int score = run(2, 1, -32000, 32000, 1, 1);
         if (c.draw) {
             EXPECT_EQ(score, 0) << "repeat at distance " << c.distance;
@@ -380,7 +377,7 @@ TEST_F(Search, RepetitionMadeInsideTheTreeScoresZero) {
             makeMove(c, made[p]);
             pos.keyHistory[pos.plyClock & 0x3FF] = positionKey(c ^ 1);
         }
-        clearSearchState();
+        freshSearch();
         const int score = search(checkersOf(WHITE), WHITE, 3, 4, -32000, 32000, 1, 1);
         if (recorded) {
             EXPECT_EQ(score, 0);
@@ -411,7 +408,7 @@ TEST_F(Search, RepetitionWalkWrapsInsideTheRecord) {
     for (const Case &c : cases) {
         set(fen);
         pos.keyHistory[c.index] = positionKey(WHITE);
-        clearSearchState();
+        freshSearch();
         const int score = run(2, 1, -32000, 32000, 1, 1);
         if (c.draw) {
             EXPECT_EQ(score, 0) << "entry " << c.index;
@@ -431,7 +428,7 @@ TEST_F(Search, HundredHalfMovesDrawEveryNodeBelowTheRoot) {
     EXPECT_EQ(run(2, 0, -32000, 32000, 1, 0), 31999);
 
     set(fens[1]);
-    clearSearchState();
+    freshSearch();
     const size_t moves = reference::legalMoves(WHITE).size();
     stats.iteration = 2;
     EXPECT_EQ(run(2, 0, -32000, 32000, 1, 0), 0);
@@ -454,7 +451,7 @@ TEST_F(Search, BareMinorDrawOnlyInTheFirstPliesAfterACapture) {
     };
     for (const Case &c : cases) {
         set(c.fen);
-        clearSearchState();
+        freshSearch();
         const int score = run(1, 1, -32000, 32000, 1, 1);
         if (c.draw) {
             EXPECT_EQ(score, 0) << c.fen;
@@ -483,7 +480,7 @@ TEST_F(Search, StoredBoundsEndTheNodeBeforeAnyMoveIsListed) {
         {3, 20, false, 20, 30, -99999}, // a lower bound below beta only informs
     };
     for (const Case &c : cases) {
-        clearSearchState();
+        freshSearch();
         storeBound(depthKey(side, c.depthStored), c.stored, c.upper);
         moveCount[2] = -7;
         const int score = run(3, 2, c.alpha, c.beta, 0, 1);
@@ -510,13 +507,13 @@ TEST_F(Search, UpperBoundsAfterTheMoveLoop) {
     EXPECT_TRUE(upper);
     EXPECT_EQ(stored, 0);
     // On it, alpha as it came in, when no move raised it.
-    clearSearchState();
+    freshSearch();
     EXPECT_EQ(run(2, 1, 50, 32000, 1, 0), 50);
     ASSERT_TRUE(probeBound(depthKey(WHITE, 2), stored, upper));
     EXPECT_TRUE(upper);
     EXPECT_EQ(stored, 50);
     // And nothing when a move raised alpha without a cut-off.
-    clearSearchState();
+    freshSearch();
     EXPECT_EQ(run(2, 1, -50, 32000, 1, 0), 0);
     EXPECT_FALSE(probeBound(depthKey(WHITE, 2), stored, upper));
     EXPECT_NE(probeBestMove(positionKey(WHITE)), 0) << "the move that raised alpha";
@@ -528,7 +525,7 @@ TEST_F(Search, UpperBoundsAfterTheMoveLoop) {
 // White is far ahead, so with a low beta the null move fails high at once.
 TEST_F(Search, NullMoveAtDepthTwoIsAnsweredByADepthZeroNode) {
     set("k7/8/8/8/8/8/8/3QKQ2 w - - 0 1");
-    clearSearchState();
+    freshSearch();
     moveCount[1] = -7;
     EXPECT_EQ(run(2, 1, -1, 0, 0, 1), 0);
     EXPECT_EQ(stats.nodes, 2u) << "the node and its null-move reply";
@@ -543,26 +540,26 @@ TEST_F(Search, NullMoveAtDepthTwoIsAnsweredByADepthZeroNode) {
     EXPECT_EQ(stored, -(materialFor(BLACK) + evaluate(BLACK)));
 
     // Depth 1: no null move, White's moves are searched.
-    clearSearchState();
+    freshSearch();
     EXPECT_EQ(run(1, 1, -1, 0, 0, 1), 0);
     EXPECT_EQ(moveCount[1], int(reference::legalMoves(WHITE).size()));
     // Not at a principal-variation node, not in check, not when forbidden.
     for (int pv : {0, 1})
         for (int allowed : {0, 1}) {
             if (!pv && allowed) continue;
-            clearSearchState();
+            freshSearch();
             moveCount[1] = -7;
             run(2, 1, -1, pv ? 1 : 0, pv, allowed);
             EXPECT_NE(moveCount[1], -7) << "pv " << pv << " allowed " << allowed;
         }
     // An upper bound above alpha forbids it.
-    clearSearchState();
+    freshSearch();
     storeBound(depthKey(WHITE, 2), 100, true);
     moveCount[1] = -7;
     run(2, 1, -1, 0, 0, 1);
     EXPECT_NE(moveCount[1], -7) << "upper bound above alpha";
     set("k7/8/8/8/8/8/8/r2QKQ2 w - - 0 1");
-    clearSearchState();
+    freshSearch();
     moveCount[1] = -7;
     run(2, 1, -3000, -2999, 0, 1);
     EXPECT_NE(moveCount[1], -7) << "in check";
@@ -579,7 +576,7 @@ TEST_F(Search, NullMoveDepthGrowsWithTheMarginAboveBeta) {
     };
     for (const Case &c : cases) {
         set("k7/8/8/8/8/8/8/3QKQ2 w - - 0 1");
-        clearSearchState();
+        freshSearch();
         const int beta = materialFor(WHITE) - c.margin;
         ASSERT_EQ(run(c.depth, 1, beta - 1, beta, 0, 1), beta) << "null move expected to fail high";
         for (int d = 1; d <= c.depth; d++)
@@ -600,7 +597,7 @@ TEST_F(Search, NullMoveNeedsThreePiecesThatAreNeitherPawnsNorPinned) {
     };
     for (const Case &c : cases) {
         set(c.fen);
-        clearSearchState();
+        freshSearch();
         moveCount[1] = -7;
         EXPECT_EQ(run(2, 1, -1001, -1000, 0, 1), -1000) << c.fen;
         if (c.tried) {
@@ -629,7 +626,7 @@ TEST_F(Search, LateQuietMovesAreReducedChecksExtendedPassedPawnsNot) {
         set(fen);
         const std::vector<Move> moves = listedMoves(WHITE);
         for (Move m : moves) ASSERT_EQ(moveCaptured(m), 0) << fen;
-        clearSearchState();
+        freshSearch();
         run(3, 1, 5000, 5001, 0, 0);
         ASSERT_EQ(stats.nodes > 1, true);
         bool sawReduced = false, sawPassed = false, sawCheck = false;
@@ -678,7 +675,7 @@ TEST_F(Search, ReducedMoveThatBeatsAlphaIsSearchedAgainAtFullDepth) {
     ASSERT_GE(saving, 4) << "position does not show the reduction";
     for (Move m : moves) ASSERT_EQ(moveCaptured(m), 0);
     const Move save = moves[saving];
-    clearSearchState();
+    freshSearch();
     const int alpha = materialFor(WHITE) - 500;
     EXPECT_EQ(run(3, 1, alpha, alpha + 1, 0, 0), alpha + 1);
     EXPECT_EQ(killers[1], save) << "the queen move cut off";
@@ -692,7 +689,7 @@ TEST_F(Search, ReducedMoveThatBeatsAlphaIsSearchedAgainAtFullDepth) {
 TEST_F(Search, CaptureCutOffLeavesKillersAndHistoryAlone) {
     // Rxd8+ wins the rook for nothing: a capture, so no killer.
     set("3r2k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
-    clearSearchState();
+    freshSearch();
     killers[1] = 12345;
     EXPECT_EQ(run(2, 1, 100, 101, 0, 0), 101);
     EXPECT_EQ(killers[1], 12345);
@@ -700,7 +697,7 @@ TEST_F(Search, CaptureCutOffLeavesKillersAndHistoryAlone) {
 
     // A quiet move that cuts off becomes the killer of its ply.
     set("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"); // Rd8 mates
-    clearSearchState();
+    freshSearch();
     storeBestMove(positionKey(WHITE), legalMove(WHITE, "d1", "d8"));
     EXPECT_EQ(run(2, 1, 100, 101, 0, 0), 101);
     const Move rd8 = legalMove(WHITE, "d1", "d8");
@@ -734,7 +731,7 @@ TEST_F(Search, ImmediateMateAtTheRootEndsTheSearch) {
         if (k > 0 && v > bestSoFar) rescored++;
         if (k == 0 || v > bestSoFar) bestSoFar = v;
     }
-    clearSearchState();
+    freshSearch();
     stats.iteration = 1;
     EXPECT_EQ(run(1, 0, -32000, 32000, 1, 0), 31999);
     EXPECT_EQ(stats.nodes, 1 + (index + 1) + rescored);
@@ -743,14 +740,14 @@ TEST_F(Search, ImmediateMateAtTheRootEndsTheSearch) {
     EXPECT_EQ(pvLength[0], 1);
 
     // With Rd8 as the previous best it is the only move searched.
-    clearSearchState();
+    freshSearch();
     pvTable[0][0] = rd8;
     stats.iteration = 2;
     EXPECT_EQ(run(2, 0, -32000, 32000, 1, 0), 31999);
     EXPECT_EQ(stats.nodes, 2u);
 
     // Below the root a principal-variation node returns 31999 - ply.
-    clearSearchState();
+    freshSearch();
     EXPECT_EQ(run(2, 3, -32000, 32000, 1, 1), 31999 - 3);
 }
 
@@ -771,7 +768,7 @@ TEST_F(Search, RootSetsAndClearsScoreDropped) {
     };
     for (const Case &c : cases) {
         set(fen);
-        clearSearchState();
+        freshSearch();
         pvTable[0][0] = legalMove(WHITE, "a2", "a3");
         stats.iteration = c.iteration;
         stats.iterationScores[c.iteration - 1] = materialFor(WHITE) + c.previousMinusMaterial;
@@ -784,7 +781,7 @@ TEST_F(Search, RootSetsAndClearsScoreDropped) {
 TEST_F(Search, PrincipalVariationIsALineOfLegalMoves) {
     for (const char *fen : {MIDDLEGAME, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"}) {
         set(fen);
-        clearSearchState();
+        freshSearch();
         deepen(5);
         ASSERT_GE(pvLength[0], 2) << fen;
         Colour c = side;
@@ -824,7 +821,7 @@ TEST_F(Search, FixedDepthSearchIsDeterministic) {
         } r[3];
         for (int round = 0; round < 3; round++) {
             set(fen);
-            clearSearchState();
+            freshSearch();
             if (round == 2) {
                 // Leftovers of another search in every per-ply row.
                 for (int p = 0; p < MAX_PLY; p++) moveCount[p] = 0;
@@ -1187,7 +1184,7 @@ const char *const REFERENCE_FENS[] = {
 TEST_F(Search, AgreesWithTheReferenceSearch) {
     for (const char *fen : REFERENCE_FENS) {
         set(fen);
-        clearSearchState();
+        freshSearch();
         ref::clear();
         for (int depth = 1; depth <= 4; depth++) {
             stats.iteration = depth;
