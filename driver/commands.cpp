@@ -32,11 +32,21 @@ static int cmdForce(char *) {
 // really to move is the other one.
 static Colour realSideToMove() { return engine.pondering ? pos.sideToMove ^ 1 : pos.sideToMove; }
 
+// A position refused without a word (not the empty board), now to be
+// thought about: say why not, once; from here it is an ordinary refusal.
+static void tellUntoldRefusal() {
+    if (engine.positionRefused != POSITION_UNTOLD) return;
+    printf("tellusererror Illegal position\n");
+    engine.positionRefused = POSITION_REFUSED;
+}
+
 static int cmdGo(char *) {
     engine.analysing = 0;
     // With a refused position the engine has nothing it could think about.
-    // The empty board was taken without a word; asked to play on it, say why not.
+    // The empty board was taken without a word; asked to play on it, say why
+    // not, each time (an analyser may still be parked on it).
     if (engine.positionRefused == POSITION_EMPTY) printf("tellusererror Illegal position\n");
+    tellUntoldRefusal();
     engine.engineColour = engine.positionRefused ? -1 : realSideToMove();
     return STEP_OK;
 }
@@ -49,8 +59,21 @@ static bool emptyBoard(const char *fen) {
     return strncmp(fen, EMPTY, n) == 0 && (fen[n] == ' ' || fen[n] == '\n' || fen[n] == '\r' || fen[n] == 0);
 }
 
+// A text the FEN reader takes as written, refused for play only because the
+// side not to move is in check. The test refuses, so nothing changes.
+static bool onlySideNotToMoveInCheck(const char *fen) {
+    static bool inCheck;
+    inCheck = false;
+    readFen(fen, [](Colour toMove) {
+        inCheck = isAttacked(pos.kingSquare[toMove ^ 1], toMove ^ 1) != 0;
+        return false;
+    });
+    return inCheck;
+}
+
 static int cmdSetboard(char *line) {
     const char *fen = argumentsAt(line, 9);
+    const bool parked = engine.positionRefused == POSITION_EMPTY && !engine.analysing;
     if (setGamePosition(fen)) {
         engine.analysisPending = engine.analysing;
         return STEP_OK;
@@ -60,6 +83,15 @@ static int cmdSetboard(char *line) {
         // An interface parks an analyser on the empty board between uses:
         // no position, no search, and no error box for the user.
         engine.positionRefused = POSITION_EMPTY;
+        return STEP_OK;
+    }
+    if (parked && onlySideNotToMoveInCheck(fen)) {
+        // A parked analyser that is handed a position with the side to move
+        // turned round after a check: an interface asking for the threat
+        // against the side that moved, which it then answers itself without
+        // "analyze". Refused as any other, but told only if the engine is
+        // asked to think on it, so that no error box follows every check.
+        engine.positionRefused = POSITION_UNTOLD;
         return STEP_OK;
     }
     // The interface now holds a position we do not have: say so, and refuse
@@ -72,6 +104,7 @@ static int cmdSetboard(char *line) {
 // The side to move is analysed until a line changes the position or the
 // mode; the depth limit of the games is left alone.
 static int cmdAnalyze(char *) {
+    tellUntoldRefusal();
     engine.analysing = 1;
     engine.analysisPending = 1;
     engine.engineColour = -1;

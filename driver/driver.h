@@ -23,6 +23,7 @@ enum {
 
 constexpr int POSITION_REFUSED = 1;
 constexpr int POSITION_EMPTY = 2;
+constexpr int POSITION_UNTOLD = 3; // refused without a word so far, see "setboard"
 
 constexpr int LINE_BUFFER_SIZE = 256;
 // fgets count for a line: at most 254 characters, line end included.
@@ -44,6 +45,9 @@ struct EngineState {
     // have, so moves are refused and "go" does not think until "new" or an
     // accepted "setboard". POSITION_EMPTY for a board without pieces, which
     // interfaces send to park an analyser: refused without a word.
+    // POSITION_UNTOLD for a position with the side not to move in check,
+    // handed to an analyser parked on the empty board: refused without a
+    // word until "go" or "analyze" asks for a search on it.
     int32_t positionRefused;
     // Analysis mode: the engine searches the side to move with no clock and
     // plays nothing; analysisPending while that position still wants a

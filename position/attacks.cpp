@@ -44,55 +44,15 @@ static int lineSection(int line) {
     }
 }
 
-Bitboard lineRay(int line, Square s, int mode, Bitboard occ) {
-    Bitboard result = 0;
-    int step = lineStep(line);
-    for (int dir = -1; dir <= 1; dir += 2) {
-        int d = step * dir;
-        // Steps that raise the file stop before wrapping onto file a, steps
-        // that lower it before file h; vertical steps only at the board edge.
-        int wrapFile = -1;
-        if (d == 1 || d == 9 || d == -7) wrapFile = 0;
-        if (d == -1 || d == -9 || d == 7) wrapFile = 7;
-        int pieces = 0;
-        for (int t = s + d; t >= 0 && t <= 63 && fileOf(t) != wrapFile; t += d) {
-            if (!(occ & squareBit[t])) {
-                if (pieces == 0 && mode <= 1) result |= squareBit[t];
-                continue;
-            }
-            pieces++;
-            if (pieces == 1 && mode == 2) result |= squareBit[t];
-            if (pieces == 2) {
-                if (mode == 3) result |= squareBit[t];
-                break;
-            }
-        }
-    }
-    return result;
-}
-
-int lineIndex(int line, Bitboard occ, Square s) {
-    switch (line) {
-    case LINE_RANK: return rankIndex(occ, s);
-    case LINE_FILE: return fileIndex(occ, s);
-    case LINE_DIAG: return diagonalIndex(occ & diagMask[s]);
-    default: return diagonalIndex(occ & antiDiagMask[s]);
-    }
-}
-
-void buildDiagonalMasks() {
-    for (Square s = 0; s < 64; s++) {
-        diagMask[s] = lineRay(LINE_DIAG, s, 0, 0) | squareBit[s];
-        antiDiagMask[s] = lineRay(LINE_ANTIDIAG, s, 0, 0) | squareBit[s];
-    }
-}
-
-// lineRay's modes 1 | 2 (attacks) and 3 (x-rays) in one walk.
+// The squares along the line from s up to and including the first piece
+// each way (attacks), and the second piece each way (x-rays), in one walk.
 static void lineRays(int line, Square s, Bitboard occ, Bitboard &attacks, Bitboard &xrays) {
     attacks = xrays = 0;
     int step = lineStep(line);
     for (int dir = -1; dir <= 1; dir += 2) {
         int d = step * dir;
+        // Steps that raise the file stop before wrapping onto file a, steps
+        // that lower it before file h; vertical steps only at the board edge.
         int wrapFile = -1;
         if (d == 1 || d == 9 || d == -7) wrapFile = 0;
         if (d == -1 || d == -9 || d == 7) wrapFile = 7;
@@ -109,6 +69,30 @@ static void lineRays(int line, Square s, Bitboard occ, Bitboard &attacks, Bitboa
             attacks |= squareBit[t];
             blocked = true;
         }
+    }
+}
+
+Bitboard lineRay(int line, Square s, int mode, Bitboard occ) {
+    Bitboard attacks, xrays;
+    lineRays(line, s, occ, attacks, xrays);
+    if (mode <= 1) return attacks & ~occ; // the empty squares before the first piece
+    if (mode == 2) return attacks & occ;  // the first piece each way
+    return xrays;
+}
+
+int lineIndex(int line, Bitboard occ, Square s) {
+    switch (line) {
+    case LINE_RANK: return rankIndex(occ, s);
+    case LINE_FILE: return fileIndex(occ, s);
+    case LINE_DIAG: return diagonalIndex(occ & diagMask[s]);
+    default: return diagonalIndex(occ & antiDiagMask[s]);
+    }
+}
+
+void buildDiagonalMasks() {
+    for (Square s = 0; s < 64; s++) {
+        diagMask[s] = lineRay(LINE_DIAG, s, 0, 0) | squareBit[s];
+        antiDiagMask[s] = lineRay(LINE_ANTIDIAG, s, 0, 0) | squareBit[s];
     }
 }
 

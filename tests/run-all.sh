@@ -51,6 +51,7 @@ check match-uci        timeout 600 bash tests/match/run.sh -u -e build/quorvane 
 check match-st         timeout 600 bash tests/match/run.sh -e build/quorvane -o build/match-st -s 1 -j 2 2
 check analysis         timeout 400 bash tests/analysis/run.sh -e build/quorvane -o build/analysis
 check pychess          timeout 400 bash tests/pychess/run.sh -e build/quorvane -o build/pychess 6
+check pychess-spy      timeout 400 bash tests/pychess/run.sh -s -e build/quorvane -o build/pychess-spy 6
 check person           timeout 400 bash tests/person/run.sh -e build/quorvane -o build/person
 check person-ponder    timeout 400 bash tests/person/run.sh -p -e build/quorvane -o build/person-ponder
 
