@@ -233,9 +233,12 @@ Bitboard lineRay(int line, Square s, int mode, Bitboard occ);
 
 inline Bitboard occupancy() { return pos.colourSets[0] | pos.colourSets[1]; }
 
-inline HashKey positionKey(Colour c) {
-    return pos.boardKey ^ keyTable[1024 + 2048 * c + pos.stateFlags];
+// The key of a board with its flags and c to move, for the position as it
+// stands or as a move would leave it (boardKeyAfter).
+inline HashKey positionKeyOf(HashKey board, int flags, Colour c) {
+    return board ^ keyTable[1024 + 2048 * c + flags];
 }
+inline HashKey positionKey(Colour c) { return positionKeyOf(pos.boardKey, pos.stateFlags, c); }
 
 inline HashKey pieceKey(int kind, Colour c, Square s) {
     return keyTable[s + 64 * kind + 512 * c];

@@ -127,13 +127,10 @@ static void prefetchChildren(const Move *moves, int n, Colour side, int depth, i
         const bool reduced = depth >= 3 && !pvNode && !moveCaptured(m) && !movePromotion(m) &&
                              !(movePiece(m) == PAWN && !(passedMask[side][moveTo(m)] & enemyPawns));
         const int childDepth = depth - 1 - reduced;
-        if (childDepth <= 0 || childDepth > MAX_KEY_DEPTH) continue;
+        if (childDepth <= 0) continue;
         int flags;
         const HashKey board = boardKeyAfter(side, m, flags);
-        const HashKey key = board ^ keyTable[1024 + 2048 * other + flags];
-        const HashKey dkey = board ^ keyTable[1024 + flags] ^ keyTable[2048 + 2 * childDepth + other];
-        prefetchEntry(&scoreTable[dkey & ((uint64_t(1) << SCORE_TABLE_BITS) - 1)]);
-        prefetchEntry(&moveTable[key & ((uint64_t(1) << MOVE_TABLE_BITS) - 1)]);
+        prefetchEntriesOf(depthKeyOf(board, flags, other, childDepth), positionKeyOf(board, flags, other));
     }
 }
 

@@ -54,6 +54,8 @@ constexpr int MOVE_TABLE_BITS = 22;
 constexpr uint64_t UPPER_BOUND = 0x10000;
 extern uint64_t scoreTable[1u << SCORE_TABLE_BITS];
 extern uint64_t moveTable[1u << MOVE_TABLE_BITS];
+constexpr uint64_t SCORE_INDEX_MASK = (uint64_t(1) << SCORE_TABLE_BITS) - 1;
+constexpr uint64_t MOVE_INDEX_MASK = (uint64_t(1) << MOVE_TABLE_BITS) - 1;
 
 // Depth keys exist for remaining depths 0 to 511 only (keyTable 2048-3071).
 // An unbounded iteration depth would read into the Black flag keys and past
@@ -62,11 +64,12 @@ extern uint64_t moveTable[1u << MOVE_TABLE_BITS];
 // iterations some sharing between their score entries.
 constexpr int MAX_KEY_DEPTH = 511;
 
-inline HashKey depthKey(Colour side, int depth) {
+inline HashKey depthKeyOf(HashKey board, int flags, Colour side, int depth) {
     if (depth < 0) depth = 0;
     if (depth > MAX_KEY_DEPTH) depth = MAX_KEY_DEPTH;
-    return pos.boardKey ^ keyTable[1024 + pos.stateFlags] ^ keyTable[2048 + 2 * depth + side];
+    return board ^ keyTable[1024 + flags] ^ keyTable[2048 + 2 * depth + side];
 }
+inline HashKey depthKey(Colour side, int depth) { return depthKeyOf(pos.boardKey, pos.stateFlags, side, depth); }
 void clearTables();
 // Asks the system for large pages under the tables; call before they are used.
 void adviseLargePages();
@@ -94,9 +97,12 @@ __attribute__((always_inline)) inline void prefetchEntry(const uint64_t *entry) 
 // asked for as soon as the position is made, the load overlaps the work
 // before the probe. Always inlined: the compiler counts a prefetch as free of
 // side effects and would otherwise drop the whole call.
+__attribute__((always_inline)) inline void prefetchEntriesOf(HashKey scoreKey, HashKey moveKey) {
+    prefetchEntry(&scoreTable[scoreKey & SCORE_INDEX_MASK]);
+    prefetchEntry(&moveTable[moveKey & MOVE_INDEX_MASK]);
+}
 __attribute__((always_inline)) inline void prefetchEntries(Colour side, int depth) {
-    prefetchEntry(&scoreTable[depthKey(side, depth) & ((uint64_t(1) << SCORE_TABLE_BITS) - 1)]);
-    prefetchEntry(&moveTable[positionKey(side) & ((uint64_t(1) << MOVE_TABLE_BITS) - 1)]);
+    prefetchEntriesOf(depthKey(side, depth), positionKey(side));
 }
 
 // ---- Exchange evaluation and quiescence ----

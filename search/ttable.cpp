@@ -19,9 +19,6 @@ void adviseLargePages() {
     adviseLargePageRange(moveTable, sizeof moveTable);
 }
 
-static constexpr uint64_t SCORE_INDEX_MASK = (uint64_t(1) << SCORE_TABLE_BITS) - 1;
-static constexpr uint64_t MOVE_INDEX_MASK = (uint64_t(1) << MOVE_TABLE_BITS) - 1;
-
 void clearTables() {
     memset(scoreTable, 0, sizeof scoreTable);
     memset(moveTable, 0, sizeof moveTable);
