@@ -299,6 +299,10 @@ void readChunk(const char *chunk, int atLineStart) {
 
 } // namespace
 
+// The lines as the last load left them, before any game pruned them.
+static int32_t loadedLineSide[BOOK_LINES];
+static int32_t loadedLineCount[2];
+
 void loadBook() {
     engine.bookActive = 0; // no pruning while games are replayed
     for (int k = 0; k < BOOK_LINES; k++) bookLineSide[k] = NO_SIDE;
@@ -329,8 +333,16 @@ void loadBook() {
     }
 
     settleReplayedMove();
-    setGamePosition(START_FEN);
-    if (bookLineCount[WHITE] > 0 || bookLineCount[BLACK] > 0) engine.bookActive = 1;
+    memcpy(loadedLineSide, bookLineSide, sizeof loadedLineSide);
+    memcpy(loadedLineCount, bookLineCount, sizeof loadedLineCount);
+    restartBook();
     engine.depthLimit = 32;
     engine.engineColour = BLACK;
+}
+
+void restartBook() {
+    memcpy(bookLineSide, loadedLineSide, sizeof bookLineSide);
+    memcpy(bookLineCount, loadedLineCount, sizeof bookLineCount);
+    setGamePosition(START_FEN);
+    if (bookLineCount[WHITE] > 0 || bookLineCount[BLACK] > 0) engine.bookActive = 1;
 }

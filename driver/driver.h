@@ -121,6 +121,9 @@ extern const char BOOK_FILE[];
 void pruneBook(Move m);
 Move bookMove(Colour c);
 void loadBook();
+// The start position with the book lines of the last load, none pruned:
+// a new game from the same book without reading the file again.
+void restartBook();
 
 // ---- UCI ----
 // 1 for the line that chooses UCI: "uci" alone, white space around it allowed.

@@ -286,7 +286,7 @@ static int setUpPosition(char **t, int n, char *why, size_t size) {
         }
     if (n > 1 && same(t[1], "startpos")) {
         if (ownBook) {
-            loadBook(); // the start position, with the book lines from the file
+            restartBook(); // the start position, with the lines of the book as read
         } else {
             setGamePosition(START_FEN);
         }
