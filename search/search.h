@@ -79,14 +79,22 @@ void storeBound(HashKey key, int score, bool upper);
 Move probeBestMove(HashKey key);
 void storeBestMove(HashKey key, Move m);
 // Starts loading the cache line of a table entry that is read soon.
-// The 32-bit build targets processors without SSE, which have no prefetch
-// instruction (the compiler drops the builtin there): a plain load of the
-// line does the same, only that a run of them may hold up the processor
-// for one memory latency, all of them together.
+// The 32-bit build targets processors without SSE too, and so the compiler
+// drops the builtin there. Where the processor has SSE's prefetch, it is
+// written out; elsewhere a plain load of the line does the same, only that a
+// run of them may hold up the processor for one memory latency, all of them
+// together.
+#if defined(__i386__) && !defined(__SSE__)
+extern const bool prefetchInstruction;
+#endif
 __attribute__((always_inline)) inline void prefetchEntry(const uint64_t *entry) {
 #if defined(__i386__) && !defined(__SSE__)
-    const uint32_t word = *reinterpret_cast<const volatile uint32_t *>(entry);
-    asm volatile("" ::"r"(word));
+    if (prefetchInstruction) {
+        asm volatile("prefetcht0 %0" ::"m"(*entry));
+    } else {
+        const uint32_t word = *reinterpret_cast<const volatile uint32_t *>(entry);
+        asm volatile("" ::"r"(word));
+    }
 #else
     __builtin_prefetch(entry);
 #endif

@@ -14,6 +14,14 @@
 alignas(LARGE_PAGE_ALIGNMENT) uint64_t scoreTable[1u << SCORE_TABLE_BITS];
 alignas(LARGE_PAGE_ALIGNMENT) uint64_t moveTable[1u << MOVE_TABLE_BITS];
 
+#if defined(__i386__) && !defined(__SSE__)
+static bool processorHasPrefetch() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse");
+}
+const bool prefetchInstruction = processorHasPrefetch();
+#endif
+
 void adviseLargePages() {
     adviseLargePageRange(scoreTable, sizeof scoreTable);
     adviseLargePageRange(moveTable, sizeof moveTable);
