@@ -22,7 +22,13 @@ int listTacticalMoves(Bitboard checkers, Colour side, int ply) {
     addKingMoves(k | (KING << 15) | sideBits, kingAttacks[k] & enemy, 0, row, count, side);
     Move *out = row + count;
 
-    for (Bitboard b = free & kinds[PAWN]; b;) {
+    // Only a pawn with a capture or on the last rank can add a move: the
+    // others are skipped by one set of all pawns, the rest keep their order.
+    constexpr Bitboard FILE_A = 0x0101010101010101ull, FILE_H = FILE_A << 7;
+    Bitboard sources = side == WHITE ? ((enemy & ~FILE_H) >> 7) | ((enemy & ~FILE_A) >> 9) | (0xFFull << 48)
+                                     : ((enemy & ~FILE_A) << 7) | ((enemy & ~FILE_H) << 9) | (0xFFull << 8);
+    if (int e = pos.stateFlags & EP_MASK) sources |= pawnAttacks[64 * (side ^ 1) + e];
+    for (Bitboard b = free & kinds[PAWN] & sources; b;) {
         Square s = popLowestBit(b);
         Bitboard captures = pawnAttacks[64 * side + s] & enemy;
         Move base = s | (PAWN << 15) | sideBits;
