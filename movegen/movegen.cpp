@@ -116,7 +116,9 @@ static inline Move *appendCastling(Move *out, Square s, Colour side, Bitboard oc
     return out;
 }
 
-int listMoves(Bitboard checkers, Colour side, int ply) {
+// One copy per colour: the side's directions, ranks and table rows are
+// constants in each.
+template <Colour side> static int listMovesOf(Bitboard checkers, int ply) {
     assert(ply >= 0 && ply < MAX_PLY);
     Square k = pos.kingSquare[side];
     Bitboard pinned = pinnedAgainst(k, side ^ 1);
@@ -194,6 +196,10 @@ int listMoves(Bitboard checkers, Colour side, int ply) {
     }
     moveCount[ply] = int(out - row);
     return 0;
+}
+
+int listMoves(Bitboard checkers, Colour side, int ply) {
+    return side == WHITE ? listMovesOf<WHITE>(checkers, ply) : listMovesOf<BLACK>(checkers, ply);
 }
 
 int listEvasions(Bitboard checkers, Bitboard allowed, Colour side, Square king, Move *row, int &count) {

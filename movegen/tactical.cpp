@@ -3,7 +3,9 @@
 // pinned pawns, knights, bishops, rooks, queens, pinned sliders.
 #include "movegen.h"
 
-int listTacticalMoves(Bitboard checkers, Colour side, int ply) {
+// One copy per colour: the side's directions, ranks and table rows are
+// constants in each.
+template <Colour side> static int listTacticalMovesOf(Bitboard checkers, int ply) {
     assert(ply >= 0 && ply < MAX_PLY);
     Square k = pos.kingSquare[side];
     Bitboard pinned = pinnedAgainst(k, side ^ 1);
@@ -81,4 +83,8 @@ int listTacticalMoves(Bitboard checkers, Colour side, int ply) {
     }
     moveCount[ply] = int(out - row);
     return 0;
+}
+
+int listTacticalMoves(Bitboard checkers, Colour side, int ply) {
+    return side == WHITE ? listTacticalMovesOf<WHITE>(checkers, ply) : listTacticalMovesOf<BLACK>(checkers, ply);
 }
