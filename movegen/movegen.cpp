@@ -133,9 +133,17 @@ template <Colour side> static int listMovesOf(Bitboard checkers, int ply) {
 
     Move *out = appendKingMoves(row, baseWord(k, KING, side), kingAttacks[k] & enemy, kingAttacks[k] & empty, side);
 
-    for (Bitboard b = free & kinds[PAWN]; b;) {
+    // The pushes of all free pawns at once; a pawn takes its own bits of
+    // them: the square ahead, and the double step, which only a pawn on its
+    // start rank can have made to the square two ahead.
+    Bitboard pawns = free & kinds[PAWN];
+    constexpr Bitboard THIRD_RANK = side == WHITE ? 0xFFull << 16 : 0xFFull << 40;
+    Bitboard singles = (side == WHITE ? pawns << 8 : pawns >> 8) & empty;
+    Bitboard doubles = (side == WHITE ? (singles & THIRD_RANK) << 8 : (singles & THIRD_RANK) >> 8) & empty;
+    for (Bitboard b = pawns; b;) {
         Square s = popLowestBit(b);
-        Bitboard pushes = pawnPushes(s, side, empty);
+        Bitboard ahead = pawnPush[side][s];
+        Bitboard pushes = (singles & ahead) | (doubles & (side == WHITE ? ahead << 8 : ahead >> 8));
         Bitboard captures = pawnAttacks[64 * side + s] & enemy;
         if (onPromotionRank(s, side)) {
             out = appendPromotions(out, s, side, captures, pushes);
