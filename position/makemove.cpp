@@ -9,9 +9,34 @@ static inline void togglePiece(int kind, Colour c, Square s) {
     pos.boardKey ^= pieceKey(kind, c, s);
 }
 
+// The rare parts of a move, kept out of line so that the common path of
+// applyMove needs fewer registers: a promotion, and the rook of a castling.
+__attribute__((noinline, cold)) static void promote(Colour c, Square t, int q) {
+    pos.kindSets[PAWN] ^= squareBit[t];
+    pos.kindSets[q] ^= squareBit[t];
+    pos.boardKey ^= pieceKey(PAWN, c, t) ^ pieceKey(q, c, t);
+    int gain = PIECE_VALUE[q] - 100;
+    pos.materialBalance += c == WHITE ? gain : -gain;
+}
+
+__attribute__((noinline, cold)) static void castleRook(Colour c, Square t) {
+    Square rf, rt;
+    switch (t) {
+    case 2: rf = 0; rt = 3; break;
+    case 6: rf = 7; rt = 5; break;
+    case 62: rf = 63; rt = 61; break;
+    default: rf = 56; rt = 59; break;
+    }
+    Bitboard rook = squareBit[rf] | squareBit[rt];
+    pos.colourSets[c] ^= rook;
+    pos.kindSets[ROOK] ^= rook;
+    pos.boardKey ^= pieceKey(ROOK, c, rf) ^ pieceKey(ROOK, c, rt);
+}
+
 void applyMove(Colour c, Move m) {
-    Square f = moveFrom(m), t = moveTo(m);
-    int piece = movePiece(m), captured = moveCaptured(m);
+    // Unsigned fields index the tables without sign extensions.
+    const uint32_t w = uint32_t(m);
+    const unsigned f = w & 63, t = (w >> 6) & 63, piece = (w >> 15) & 7, captured = (w >> 19) & 7;
     Bitboard fromTo = squareBit[f] | squareBit[t];
 
     pos.plyClock += 0x401;
@@ -42,32 +67,15 @@ void applyMove(Colour c, Move m) {
     case PAWN:
         if (!((f ^ t) & 8)) {
             pos.stateFlags |= f ^ 24; // the square passed over
-        } else if ((t & 56) == 0 || (t & 56) == 56) {
-            int q = movePromotion(m);
-            pos.kindSets[PAWN] ^= squareBit[t];
-            pos.kindSets[q] ^= squareBit[t];
-            pos.boardKey ^= pieceKey(PAWN, c, t) ^ pieceKey(q, c, t);
-            int gain = PIECE_VALUE[q] - 100;
-            pos.materialBalance += c == WHITE ? gain : -gain;
+        } else if (__builtin_expect((t & 56) == 0 || (t & 56) == 56, 0)) {
+            promote(c, t, movePromotion(m));
         }
         pos.plyClock &= 0x3FF;
         break;
     case KING:
-        pos.kingSquare[c] = pos.kingSquare[c] == f ? t : f;
+        pos.kingSquare[c] = pos.kingSquare[c] == int(f) ? int(t) : int(f);
         pos.stateFlags &= ~(0x140 << c);
-        if (((f ^ t) & 3) == 2) {
-            Square rf, rt;
-            switch (t) {
-            case 2: rf = 0; rt = 3; break;
-            case 6: rf = 7; rt = 5; break;
-            case 62: rf = 63; rt = 61; break;
-            default: rf = 56; rt = 59; break;
-            }
-            Bitboard rook = squareBit[rf] | squareBit[rt];
-            pos.colourSets[c] ^= rook;
-            pos.kindSets[ROOK] ^= rook;
-            pos.boardKey ^= pieceKey(ROOK, c, rf) ^ pieceKey(ROOK, c, rt);
-        }
+        if (__builtin_expect(((f ^ t) & 3) == 2, 0)) castleRook(c, t);
         break;
     case ROOK:
         if (pos.stateFlags & CASTLE_ALL) pos.stateFlags &= castleMask[f];
