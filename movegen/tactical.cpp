@@ -20,8 +20,10 @@ template <Colour side> static int listTacticalMovesOf(Bitboard checkers, int ply
     Move sideBits = side << 18;
     int lastRank = side == WHITE ? 6 : 1;
 
+    // The king seldom has a capture: no call then.
     int count = 0;
-    addKingMoves(k | (KING << 15) | sideBits, kingAttacks[k] & enemy, 0, row, count, side);
+    if (Bitboard kingCaptures = kingAttacks[k] & enemy)
+        addKingMoves(k | (KING << 15) | sideBits, kingCaptures, 0, row, count, side);
     Move *out = row + count;
 
     // Only a pawn with a capture or on the last rank can add a move: the
