@@ -10,7 +10,8 @@ static inline void togglePiece(int kind, Colour c, Square s) {
 }
 
 // The rare parts of a move, kept out of line so that the common path of
-// applyMove needs fewer registers: a promotion, and the rook of a castling.
+// applyMove needs fewer registers: a promotion, the rook of a castling, and
+// the pawn taken en passant.
 __attribute__((noinline, cold)) static void promote(Colour c, Square t, int q) {
     pos.kindSets[PAWN] ^= squareBit[t];
     pos.kindSets[q] ^= squareBit[t];
@@ -33,6 +34,11 @@ __attribute__((noinline, cold)) static void castleRook(Colour c, Square t) {
     pos.boardKey ^= pieceKey(ROOK, c, rf) ^ pieceKey(ROOK, c, rt);
 }
 
+__attribute__((noinline, cold)) static void captureEnPassant(Colour c, Square s) {
+    togglePiece(PAWN, c ^ 1, s);
+    pos.materialBalance += c == WHITE ? PIECE_VALUE[PAWN] : -PIECE_VALUE[PAWN];
+}
+
 void applyMove(Colour c, Move m) {
     // Unsigned fields index the tables without sign extensions.
     const uint32_t w = uint32_t(m);
@@ -50,17 +56,14 @@ void applyMove(Colour c, Move m) {
     pos.stateFlags &= CASTLE_ALL;
 
     if (captured) {
-        Square s = t;
-        int kind = captured;
-        if (captured == EN_PASSANT) {
-            s = (t & 7) | (f & 56);
-            kind = PAWN;
-        } else if (captured == ROOK && (pos.stateFlags & CASTLE_ALL)) {
-            pos.stateFlags &= castleMask[t];
+        if (__builtin_expect(captured == EN_PASSANT, 0)) {
+            captureEnPassant(c, (t & 7) | (f & 56));
+        } else {
+            if (captured == ROOK && (pos.stateFlags & CASTLE_ALL)) pos.stateFlags &= castleMask[t];
+            togglePiece(captured, c ^ 1, t);
+            pos.materialBalance += c == WHITE ? PIECE_VALUE[captured] : -PIECE_VALUE[captured];
         }
-        togglePiece(kind, c ^ 1, s);
         pos.plyClock &= 0x3FF;
-        pos.materialBalance += c == WHITE ? PIECE_VALUE[kind] : -PIECE_VALUE[kind];
     }
 
     switch (piece) {
