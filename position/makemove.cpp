@@ -3,10 +3,13 @@
 // undoes it; the clocks, flags and material come back from the undo record.
 #include "position.h"
 
-static inline void togglePiece(int kind, Colour c, Square s) {
+// pieceKey with unsigned operands, which index without sign extensions.
+static inline HashKey keyOf(unsigned kind, unsigned c, unsigned s) { return keyTable[s + 64 * kind + 512 * c]; }
+
+static inline void togglePiece(unsigned kind, unsigned c, unsigned s) {
     pos.kindSets[kind] ^= squareBit[s];
     pos.colourSets[c] ^= squareBit[s];
-    pos.boardKey ^= pieceKey(kind, c, s);
+    pos.boardKey ^= keyOf(kind, c, s);
 }
 
 // The rare parts of a move, kept out of line so that the common path of
@@ -39,8 +42,9 @@ __attribute__((noinline, cold)) static void captureEnPassant(Colour c, Square s)
     pos.materialBalance += c == WHITE ? PIECE_VALUE[PAWN] : -PIECE_VALUE[PAWN];
 }
 
-void applyMove(Colour c, Move m) {
+void applyMove(Colour colour, Move m) {
     // Unsigned fields index the tables without sign extensions.
+    const unsigned c = unsigned(colour);
     const uint32_t w = uint32_t(m);
     const unsigned f = w & 63, t = (w >> 6) & 63, piece = (w >> 15) & 7, captured = (w >> 19) & 7;
     Bitboard fromTo = squareBit[f] | squareBit[t];
@@ -52,16 +56,16 @@ void applyMove(Colour c, Move m) {
     if (pos.plyClock >= 128 << 10) pos.plyClock = 127 << 10 | (pos.plyClock & 0x3FF);
     pos.colourSets[c] ^= fromTo;
     pos.kindSets[piece] ^= fromTo;
-    pos.boardKey ^= pieceKey(piece, c, f) ^ pieceKey(piece, c, t);
+    pos.boardKey ^= keyOf(piece, c, f) ^ keyOf(piece, c, t);
     pos.stateFlags &= CASTLE_ALL;
 
     if (captured) {
         if (__builtin_expect(captured == EN_PASSANT, 0)) {
-            captureEnPassant(c, (t & 7) | (f & 56));
+            captureEnPassant(colour, (t & 7) | (f & 56));
         } else {
             if (captured == ROOK && (pos.stateFlags & CASTLE_ALL)) pos.stateFlags &= castleMask[t];
             togglePiece(captured, c ^ 1, t);
-            pos.materialBalance += c == WHITE ? PIECE_VALUE[captured] : -PIECE_VALUE[captured];
+            pos.materialBalance += colour == WHITE ? PIECE_VALUE[captured] : -PIECE_VALUE[captured];
         }
         pos.plyClock &= 0x3FF;
     }
@@ -71,14 +75,14 @@ void applyMove(Colour c, Move m) {
         if (!((f ^ t) & 8)) {
             pos.stateFlags |= f ^ 24; // the square passed over
         } else if (__builtin_expect((t & 56) == 0 || (t & 56) == 56, 0)) {
-            promote(c, t, movePromotion(m));
+            promote(colour, t, movePromotion(m));
         }
         pos.plyClock &= 0x3FF;
         break;
     case KING:
         pos.kingSquare[c] = pos.kingSquare[c] == int(f) ? int(t) : int(f);
         pos.stateFlags &= ~(0x140 << c);
-        if (__builtin_expect(((f ^ t) & 3) == 2, 0)) castleRook(c, t);
+        if (__builtin_expect(((f ^ t) & 3) == 2, 0)) castleRook(colour, t);
         break;
     case ROOK:
         if (pos.stateFlags & CASTLE_ALL) pos.stateFlags &= castleMask[f];
