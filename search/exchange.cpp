@@ -19,26 +19,23 @@ int staticExchange(Move m) {
     // on as copies, which leaves the Position exactly as it was.
     Bitboard colours[2] = {pos.colourSets[WHITE], pos.colourSets[BLACK]};
     Bitboard occ = colours[WHITE] | colours[BLACK];
+    const int moverKind = movePiece(m);
 
-    // Every attacker of the target but the kings, which never join in.
+    // Every attacker of the target but the kings, which never join in, seen
+    // past the first capturer: looking with it already gone takes in what
+    // stood behind it on its line. A king that captures uncovers nothing.
+    const Bitboard seen = moverKind == KING ? occ : occ ^ squareBit[from];
     Bitboard attackers = (pawnAttacks[64 * BLACK + to] & kinds[PAWN] & colours[WHITE]) |
                          (pawnAttacks[64 * WHITE + to] & kinds[PAWN] & colours[BLACK]) |
-                         (knightAttacks[to] & kinds[KNIGHT]) | (rookAttacks(to, occ) & straight) |
-                         (bishopAttacks(to, occ) & diagonal);
+                         (knightAttacks[to] & kinds[KNIGHT]) | (rookAttacks(to, seen) & straight) |
+                         (bishopAttacks(to, seen) & diagonal);
 
     int gain[MAX_EXCHANGE];
     gain[0] = PIECE_VALUE[moveCaptured(m)];
-    int atStake = PIECE_VALUE[movePiece(m)]; // a promoting pawn still stands there as a pawn
+    int atStake = PIECE_VALUE[moverKind]; // a promoting pawn still stands there as a pawn
 
     colours[mover] ^= squareBit[from];
     occ ^= squareBit[from];
-    const int moverKind = movePiece(m);
-    if (moverKind == PAWN || moverKind == BISHOP || moverKind == ROOK || moverKind == QUEEN) {
-        if (rankOf(from) == rankOf(to) || fileOf(from) == fileOf(to))
-            attackers |= rookAttacks(to, occ) & straight & occ;
-        else
-            attackers |= bishopAttacks(to, occ) & diagonal & occ;
-    }
     attackers &= occ;
 
     Colour side = mover ^ 1;
