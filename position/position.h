@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 typedef int Square;        // 8 * rank + file, a1 = 0, h8 = 63
 typedef uint64_t Bitboard; // bit n set: square n in the set
@@ -316,14 +317,27 @@ inline void writeUndoRecord(Move m) {
                                           (UndoRecord(pos.materialBalance + 0x4000) << 27) | (UndoRecord(m) << 42);
 }
 
+// The 32-bit build has no wide registers for the copy, and a string move
+// instruction takes longer to start than these few words take to move one
+// by one.
+template <size_t... I> inline void copyWords(void *to, const void *from, std::index_sequence<I...>) {
+    (memcpy(static_cast<char *>(to) + 4 * I, static_cast<const char *>(from) + 4 * I, 4), ...);
+}
+inline void copyBoard(void *to, const void *from) {
+    if (WIDE_WORDS)
+        memcpy(to, from, sizeof(SavedBoard));
+    else
+        copyWords(to, from, std::make_index_sequence<sizeof(SavedBoard) / 4>());
+}
+
 inline void makeMoveSaving(Colour c, Move m, SavedBoard &saved) {
-    memcpy(&saved, &pos, sizeof saved);
+    copyBoard(&saved, &pos);
     writeUndoRecord(m);
     applyMove(c, m);
     assert(positionIsConsistent());
 }
 
 inline void restoreBoard(const SavedBoard &saved) {
-    memcpy(&pos, &saved, sizeof saved);
+    copyBoard(&pos, &saved);
     assert(positionIsConsistent());
 }
