@@ -319,15 +319,24 @@ inline void writeUndoRecord(Move m) {
 
 // The 32-bit build has no wide registers for the copy, and a string move
 // instruction takes longer to start than these few words take to move one
-// by one.
-template <size_t... I> inline void copyWords(void *to, const void *from, std::index_sequence<I...>) {
-    (memcpy(static_cast<char *>(to) + 4 * I, static_cast<const char *>(from) + 4 * I, 4), ...);
+// by one. It also leaves out what no move changes: the two kind sets that
+// stay empty and the side to move of the game.
+template <size_t AT, size_t... I> inline void copyWords(void *to, const void *from, std::index_sequence<I...>) {
+    (memcpy(static_cast<char *>(to) + AT + 4 * I, static_cast<const char *>(from) + AT + 4 * I, 4), ...);
+}
+template <size_t BEGIN, size_t END> inline void copyBytes(void *to, const void *from) {
+    static_assert(BEGIN % 4 == 0 && END % 4 == 0, "whole words");
+    copyWords<BEGIN>(to, from, std::make_index_sequence<(END - BEGIN) / 4>());
 }
 inline void copyBoard(void *to, const void *from) {
-    if (WIDE_WORDS)
+    if (WIDE_WORDS) {
         memcpy(to, from, sizeof(SavedBoard));
-    else
-        copyWords(to, from, std::make_index_sequence<sizeof(SavedBoard) / 4>());
+        return;
+    }
+    constexpr size_t KINDS = offsetof(Position, kindSets), SET = sizeof(Bitboard);
+    static_assert(offsetof(Position, sideToMove) + sizeof(Colour) == sizeof(SavedBoard), "side to move last");
+    copyBytes<KINDS + SET * PAWN, KINDS + SET * EN_PASSANT>(to, from);
+    copyBytes<KINDS + SET * BISHOP, offsetof(Position, sideToMove)>(to, from);
 }
 
 inline void makeMoveSaving(Colour c, Move m, SavedBoard &saved) {
