@@ -312,6 +312,15 @@ struct alignas(16) SavedBoard {
 
 // What makeMove records before the move at the current ply index.
 inline void writeUndoRecord(Move m) {
+    if (!WIDE_WORDS) {
+        // The same fields put together a half at a time, all of them in range
+        // and so without the sign of any reaching into the next.
+        const uint32_t material = uint32_t(pos.materialBalance + 0x4000);
+        const uint32_t low = (uint32_t(pos.plyClock) & 0x1FFFF) | (uint32_t(pos.stateFlags) << 17) | (material << 27);
+        const uint32_t high = (material >> 5) | (uint32_t(m) << 10);
+        pos.undoStack[pos.plyClock & 0x3FF] = (UndoRecord(high) << 32) | low;
+        return;
+    }
     pos.undoStack[pos.plyClock & 0x3FF] = UndoRecord(uint32_t(pos.plyClock) & 0x1FFFF) |
                                           (UndoRecord(pos.stateFlags) << 17) |
                                           (UndoRecord(pos.materialBalance + 0x4000) << 27) | (UndoRecord(m) << 42);
