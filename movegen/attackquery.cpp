@@ -2,7 +2,33 @@
 // handful of table lookups on the current position.
 #include "movegen.h"
 
+// The 32-bit build works the attackers out one half of the board at a time:
+// with the whole sets at once its few registers cannot hold all the terms
+// and it keeps storing and reloading them.
+static inline uint32_t halfOf(Bitboard b, int h) { return uint32_t(b >> (32 * h)); }
+
+static inline uint32_t attackersInHalf(int h, Square s, Colour side, const Bitboard *lines[4]) {
+    const Bitboard *k = pos.kindSets;
+    const uint32_t straight = halfOf(k[ROOK], h) | halfOf(k[QUEEN], h);
+    const uint32_t diagonal = halfOf(k[BISHOP], h) | halfOf(k[QUEEN], h);
+    return halfOf(pos.colourSets[side ^ 1], h) &
+           ((halfOf(knightAttacks[s], h) & halfOf(k[KNIGHT], h)) |
+            ((halfOf(*lines[0], h) | halfOf(*lines[1], h)) & straight) |
+            ((halfOf(*lines[2], h) | halfOf(*lines[3], h)) & diagonal) |
+            (halfOf(pawnAttacks[64 * side + s], h) & halfOf(k[PAWN], h)));
+}
+
 Bitboard attackersOf(Square s, Colour side) {
+    if (!WIDE_WORDS) {
+        const Bitboard occ = occupancy();
+        const Bitboard *lines[4] = {
+            &sliderTable[SECTION_RANK + 128 * s + rankIndex(occ, s)],
+            &sliderTable[SECTION_FILE + 128 * s + fileIndex(occ, s)],
+            &sliderTable[SECTION_DIAG + 128 * s + diagonalIndex(occ & diagMask[s])],
+            &sliderTable[SECTION_ANTIDIAG + 128 * s + diagonalIndex(occ & antiDiagMask[s])]};
+        const uint32_t low = attackersInHalf(0, s, side, lines);
+        return Bitboard(attackersInHalf(1, s, side, lines)) << 32 | low;
+    }
     Bitboard enemy = pos.colourSets[side ^ 1];
     Bitboard occ = occupancy();
     const Bitboard *k = pos.kindSets;

@@ -52,6 +52,24 @@ void addTargetMoves(Move base, Bitboard captures, Bitboard quiets, Move *row, in
 // Kind of the piece on s; EN_PASSANT for an empty square (the target of an
 // en-passant capture).
 inline int capturedKindAt(Square s) {
+    if (!WIDE_WORDS) {
+        // The 32-bit build reads only the word of each set that holds s.
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "low word first");
+        const uint32_t bit = uint32_t(squareBit[s]) | uint32_t(squareBit[s] >> 32);
+        const char *at = reinterpret_cast<const char *>(pos.kindSets) + 4 * (s >> 5);
+        auto holds = [&](int kind) {
+            uint32_t word;
+            memcpy(&word, at + sizeof(Bitboard) * kind, 4);
+            return (word & bit) != 0;
+        };
+        if (holds(PAWN)) return PAWN;
+        if (holds(KNIGHT)) return KNIGHT;
+        if (holds(BISHOP)) return BISHOP;
+        if (holds(ROOK)) return ROOK;
+        if (holds(QUEEN)) return QUEEN;
+        if (holds(KING)) return KING;
+        return EN_PASSANT;
+    }
     Bitboard b = squareBit[s];
     const Bitboard *k = pos.kindSets;
     if (k[PAWN] & b) return PAWN;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 typedef int Square;        // 8 * rank + file, a1 = 0, h8 = 63
 typedef uint64_t Bitboard; // bit n set: square n in the set
@@ -311,19 +312,50 @@ struct alignas(16) SavedBoard {
 
 // What makeMove records before the move at the current ply index.
 inline void writeUndoRecord(Move m) {
+    if (!WIDE_WORDS) {
+        // The same fields put together a half at a time, all of them in range
+        // and so without the sign of any reaching into the next.
+        const uint32_t material = uint32_t(pos.materialBalance + 0x4000);
+        const uint32_t low = (uint32_t(pos.plyClock) & 0x1FFFF) | (uint32_t(pos.stateFlags) << 17) | (material << 27);
+        const uint32_t high = (material >> 5) | (uint32_t(m) << 10);
+        pos.undoStack[pos.plyClock & 0x3FF] = (UndoRecord(high) << 32) | low;
+        return;
+    }
     pos.undoStack[pos.plyClock & 0x3FF] = UndoRecord(uint32_t(pos.plyClock) & 0x1FFFF) |
                                           (UndoRecord(pos.stateFlags) << 17) |
                                           (UndoRecord(pos.materialBalance + 0x4000) << 27) | (UndoRecord(m) << 42);
 }
 
+// The 32-bit build has no wide registers for the copy, and a string move
+// instruction takes longer to start than these few words take to move one
+// by one. It also leaves out what no move changes: the two kind sets that
+// stay empty and the side to move of the game.
+template <size_t AT, size_t... I> inline void copyWords(void *to, const void *from, std::index_sequence<I...>) {
+    (memcpy(static_cast<char *>(to) + AT + 4 * I, static_cast<const char *>(from) + AT + 4 * I, 4), ...);
+}
+template <size_t BEGIN, size_t END> inline void copyBytes(void *to, const void *from) {
+    static_assert(BEGIN % 4 == 0 && END % 4 == 0, "whole words");
+    copyWords<BEGIN>(to, from, std::make_index_sequence<(END - BEGIN) / 4>());
+}
+inline void copyBoard(void *to, const void *from) {
+    if (WIDE_WORDS) {
+        memcpy(to, from, sizeof(SavedBoard));
+        return;
+    }
+    constexpr size_t KINDS = offsetof(Position, kindSets), SET = sizeof(Bitboard);
+    static_assert(offsetof(Position, sideToMove) + sizeof(Colour) == sizeof(SavedBoard), "side to move last");
+    copyBytes<KINDS + SET * PAWN, KINDS + SET * EN_PASSANT>(to, from);
+    copyBytes<KINDS + SET * BISHOP, offsetof(Position, sideToMove)>(to, from);
+}
+
 inline void makeMoveSaving(Colour c, Move m, SavedBoard &saved) {
-    memcpy(&saved, &pos, sizeof saved);
+    copyBoard(&saved, &pos);
     writeUndoRecord(m);
     applyMove(c, m);
     assert(positionIsConsistent());
 }
 
 inline void restoreBoard(const SavedBoard &saved) {
-    memcpy(&pos, &saved, sizeof saved);
+    copyBoard(&pos, &saved);
     assert(positionIsConsistent());
 }
