@@ -26,13 +26,6 @@ int isAttacked(Square s, Colour side) {
     return 0;
 }
 
-// The rank and file through s, s left out: shifts of constant masks where
-// 64-bit shifts are single instructions, the empty-board lookups elsewhere.
-static inline Bitboard rookLines(Square s) {
-    if (WIDE_WORDS) return (0xFFull << (s & 56)) | (0x0101010101010101ull << (s & 7));
-    return sliderTable[SECTION_RANK + 128 * s] | sliderTable[SECTION_FILE + 128 * s];
-}
-
 Bitboard pinnedAgainst(Square s, Colour c) {
     Bitboard occ = occupancy();
     Bitboard own = pos.colourSets[c], other = pos.colourSets[c ^ 1];
@@ -64,6 +57,41 @@ Bitboard pinnedAgainst(Square s, Colour c) {
     }
     return result;
 }
+
+static constexpr SquareLines buildSquareLines() {
+    SquareLines table{};
+    for (int a = 0; a < 64; a++)
+        for (int b = 0; b < 64; b++) {
+            if (a == b) continue;
+            const int df = (b & 7) - (a & 7), dr = (b >> 3) - (a >> 3);
+            const int line = dr == 0 ? 1 : df == 0 ? 2 : df == dr ? 3 : df == -dr ? 4 : 0;
+            table.number[a][b] = uint8_t(line);
+            if (!line) continue;
+            table.set[line][a] |= Bitboard(1) << b;
+            const int step = (df > 0) - (df < 0) + 8 * ((dr > 0) - (dr < 0));
+            for (int s = a + step; s != b; s += step) table.between[a][b] |= Bitboard(1) << s;
+        }
+    const int knightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    for (int k = 0; k < 64; k++) {
+        const int kf = k & 7, kr = k >> 3;
+        for (const auto &d : knightSteps) {
+            const int f = kf + d[0], r = kr + d[1];
+            if (f >= 0 && f < 8 && r >= 0 && r < 8)
+                table.contact[WHITE][KNIGHT][k] = table.contact[BLACK][KNIGHT][k] |= Bitboard(1) << (8 * r + f);
+        }
+        // A black pawn checks from the rank above a white king, a white one
+        // from the rank below a black king.
+        for (int df = -1; df <= 1; df += 2) {
+            const int f = kf + df;
+            if (f < 0 || f > 7) continue;
+            if (kr < 7) table.contact[WHITE][PAWN][k] |= Bitboard(1) << (8 * (kr + 1) + f);
+            if (kr > 0) table.contact[BLACK][PAWN][k] |= Bitboard(1) << (8 * (kr - 1) + f);
+        }
+    }
+    return table;
+}
+
+const SquareLines squareLines = buildSquareLines();
 
 int lineKind(Square a, Square b) {
     if (((a ^ b) & 56) == 0) return LINE_RANK;
