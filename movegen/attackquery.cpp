@@ -27,33 +27,20 @@ int isAttacked(Square s, Colour side) {
 }
 
 Bitboard pinnedAgainst(Square s, Colour c) {
-    Bitboard occ = occupancy();
-    Bitboard own = pos.colourSets[c], other = pos.colourSets[c ^ 1];
+    const Bitboard occ = occupancy(), other = pos.colourSets[c ^ 1];
     const Bitboard *k = pos.kindSets;
+    const Bitboard own = pos.colourSets[c];
+    // Sliders of c on a line through s of their kind, whatever stands
+    // between: a pin is a lone piece of the other colour on the squares
+    // between, which takes no occupancy lookup. Most of the time there is no
+    // such slider at all.
+    Bitboard candidates = (own & (k[ROOK] | k[QUEEN]) & rookLines(s)) | (own & (k[BISHOP] | k[QUEEN]) & bishopLines(s));
     Bitboard result = 0;
-
-    // Most of the time no slider of the right kind stands on a line through s
-    // at all; the empty-board lines tell that before any occupancy index.
-    const Bitboard straight = own & (k[ROOK] | k[QUEEN]), diagonal = own & (k[BISHOP] | k[QUEEN]);
-    Bitboard candidates = 0;
-    if (straight & rookLines(s))
-        candidates = (rankXray(s, occ) | fileXray(s, occ)) & straight;
-    if (candidates) {
-        Bitboard nearest = rookAttacks(s, occ) & occ;
-        while (candidates) {
-            Square t = popLowestBit(candidates);
-            result |= rookAttacks(t, occ) & other & nearest;
-        }
-    }
-    candidates = 0;
-    if (diagonal & (diagMask[s] | antiDiagMask[s]))
-        candidates = (diagXray(s, occ) | antiDiagXray(s, occ)) & diagonal;
-    if (candidates) {
-        Bitboard nearest = bishopAttacks(s, occ) & occ;
-        while (candidates) {
-            Square t = popLowestBit(candidates);
-            result |= bishopAttacks(t, occ) & other & nearest;
-        }
+    while (candidates) {
+        const Square t = popLowestBit(candidates);
+        const Bitboard between = squareLines.between[s][t] & occ;
+        // No piece between gives an empty set too.
+        result |= between & other & (Bitboard(0) - ((between & (between - 1)) == 0));
     }
     return result;
 }
