@@ -79,10 +79,3 @@ static constexpr SquareLines buildSquareLines() {
 }
 
 const SquareLines squareLines = buildSquareLines();
-
-int lineKind(Square a, Square b) {
-    if (((a ^ b) & 56) == 0) return LINE_RANK;
-    if (((a ^ b) & 7) == 0) return LINE_FILE;
-    if ((a - b) % 9 == 0) return LINE_DIAG;
-    return LINE_ANTIDIAG;
-}

@@ -10,8 +10,6 @@ int isAttacked(Square s, Colour side);
 // Pieces of the colour other than c that stand alone between s and a slider
 // of colour c moving along that line.
 Bitboard pinnedAgainst(Square s, Colour c);
-// Common line of two different squares on one rank, file or diagonal.
-int lineKind(Square a, Square b);
 // Whether a slider of this kind moves along a line of this kind.
 inline bool movesAlong(int kind, int line) {
     int mask = line == LINE_RANK ? 0x0A : line == LINE_FILE ? 0x12 : line == LINE_DIAG ? 0x21 : 0x41;
@@ -33,6 +31,9 @@ struct SquareLines {
     Bitboard contact[2][8][64];
 };
 extern const SquareLines squareLines;
+
+// Common line of two different squares on one rank, file or diagonal.
+inline int lineKind(Square a, Square b) { return 4 << squareLines.number[a][b]; }
 
 // attackersOf(king of c ^ 1, c ^ 1) on the board that c's move m has just
 // left, found from the move. The king was not in check before the move, and
