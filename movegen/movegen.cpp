@@ -22,7 +22,6 @@ static inline bool kingMaySit(Square t, Colour side, Bitboard occ, Bitboard stra
     const Bitboard *k = pos.kindSets;
     if (pawnAttacks[64 * side + t] & enemy & k[PAWN]) return false;
     if (knightAttacks[t] & enemy & k[KNIGHT]) return false;
-    if (kingAttacks[t] & enemy & k[KING]) return false;
     if (WIDE_WORDS) {
         // The lines hold t itself, where a captured slider stands.
         for (Bitboard b = ((straight & rookLines(t)) | (diagonal & bishopLines(t))) & ~squareBit[t]; b;)
@@ -42,6 +41,10 @@ static inline Move *appendKingMoves(Move *out, Move base, Bitboard captures, Bit
     const Bitboard occ = occupancy(), enemy = WIDE_WORDS ? pos.colourSets[side ^ 1] : 0;
     const Bitboard *k = pos.kindSets;
     const Bitboard straight = enemy & (k[ROOK] | k[QUEEN]), diagonal = enemy & (k[BISHOP] | k[QUEEN]);
+    // The squares next to the other king, once for all targets.
+    const Bitboard beside = kingAttacks[pos.kingSquare[side ^ 1]];
+    captures &= ~beside;
+    quiets &= ~beside;
     while (captures) {
         Square t = popLowestBit(captures);
         if (kingMaySit(t, side, occ, straight, diagonal)) *out++ = base | (t << 6) | (capturedKindAt(t) << 19);
