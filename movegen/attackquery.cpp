@@ -52,48 +52,56 @@ int isAttacked(Square s, Colour side) {
     return 0;
 }
 
-// The rank and file through s, s left out: shifts of constant masks where
-// 64-bit shifts are single instructions, the empty-board lookups elsewhere.
-static inline Bitboard rookLines(Square s) {
-    if (WIDE_WORDS) return (0xFFull << (s & 56)) | (0x0101010101010101ull << (s & 7));
-    return sliderTable[SECTION_RANK + 128 * s] | sliderTable[SECTION_FILE + 128 * s];
-}
-
 Bitboard pinnedAgainst(Square s, Colour c) {
-    Bitboard occ = occupancy();
-    Bitboard own = pos.colourSets[c], other = pos.colourSets[c ^ 1];
+    const Bitboard occ = occupancy(), other = pos.colourSets[c ^ 1];
     const Bitboard *k = pos.kindSets;
+    const Bitboard own = pos.colourSets[c];
+    // Sliders of c on a line through s of their kind, whatever stands
+    // between: a pin is a lone piece of the other colour on the squares
+    // between, which takes no occupancy lookup. Most of the time there is no
+    // such slider at all.
+    Bitboard candidates = (own & (k[ROOK] | k[QUEEN]) & rookLines(s)) | (own & (k[BISHOP] | k[QUEEN]) & bishopLines(s));
     Bitboard result = 0;
-
-    // Most of the time no slider of the right kind stands on a line through s
-    // at all; the empty-board lines tell that before any occupancy index.
-    const Bitboard straight = own & (k[ROOK] | k[QUEEN]), diagonal = own & (k[BISHOP] | k[QUEEN]);
-    Bitboard candidates = 0;
-    if (straight & rookLines(s))
-        candidates = (rankXray(s, occ) | fileXray(s, occ)) & straight;
-    if (candidates) {
-        Bitboard nearest = rookAttacks(s, occ) & occ;
-        while (candidates) {
-            Square t = popLowestBit(candidates);
-            result |= rookAttacks(t, occ) & other & nearest;
-        }
-    }
-    candidates = 0;
-    if (diagonal & (diagMask[s] | antiDiagMask[s]))
-        candidates = (diagXray(s, occ) | antiDiagXray(s, occ)) & diagonal;
-    if (candidates) {
-        Bitboard nearest = bishopAttacks(s, occ) & occ;
-        while (candidates) {
-            Square t = popLowestBit(candidates);
-            result |= bishopAttacks(t, occ) & other & nearest;
-        }
+    while (candidates) {
+        const Square t = popLowestBit(candidates);
+        const Bitboard between = squareLines.between[s][t] & occ;
+        // No piece between gives an empty set too.
+        result |= between & other & (Bitboard(0) - ((between & (between - 1)) == 0));
     }
     return result;
 }
 
-int lineKind(Square a, Square b) {
-    if (((a ^ b) & 56) == 0) return LINE_RANK;
-    if (((a ^ b) & 7) == 0) return LINE_FILE;
-    if ((a - b) % 9 == 0) return LINE_DIAG;
-    return LINE_ANTIDIAG;
+static constexpr SquareLines buildSquareLines() {
+    SquareLines table{};
+    for (int a = 0; a < 64; a++)
+        for (int b = 0; b < 64; b++) {
+            if (a == b) continue;
+            const int df = (b & 7) - (a & 7), dr = (b >> 3) - (a >> 3);
+            const int line = dr == 0 ? 1 : df == 0 ? 2 : df == dr ? 3 : df == -dr ? 4 : 0;
+            table.number[a][b] = uint8_t(line);
+            if (!line) continue;
+            table.set[line][a] |= Bitboard(1) << b;
+            const int step = (df > 0) - (df < 0) + 8 * ((dr > 0) - (dr < 0));
+            for (int s = a + step; s != b; s += step) table.between[a][b] |= Bitboard(1) << s;
+        }
+    const int knightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    for (int k = 0; k < 64; k++) {
+        const int kf = k & 7, kr = k >> 3;
+        for (const auto &d : knightSteps) {
+            const int f = kf + d[0], r = kr + d[1];
+            if (f >= 0 && f < 8 && r >= 0 && r < 8)
+                table.contact[WHITE][KNIGHT][k] = table.contact[BLACK][KNIGHT][k] |= Bitboard(1) << (8 * r + f);
+        }
+        // A black pawn checks from the rank above a white king, a white one
+        // from the rank below a black king.
+        for (int df = -1; df <= 1; df += 2) {
+            const int f = kf + df;
+            if (f < 0 || f > 7) continue;
+            if (kr < 7) table.contact[WHITE][PAWN][k] |= Bitboard(1) << (8 * (kr + 1) + f);
+            if (kr > 0) table.contact[BLACK][PAWN][k] |= Bitboard(1) << (8 * (kr - 1) + f);
+        }
+    }
+    return table;
 }
+
+const SquareLines squareLines = buildSquareLines();

@@ -9,13 +9,25 @@ static inline Move baseWord(Square from, int kind, Colour side) {
     return from | (kind << 15) | (side << 18);
 }
 
-// Whether the king of side may stand on t, with the occupancy as it is now.
-static inline bool kingMaySit(Square t, Colour side, Bitboard occ) {
+// Whether the king of side may stand on t, with the occupancy as it is now;
+// straight and diagonal are the enemy's rooks and queens, bishops and
+// queens. Where 64-bit words are native, a slider attacks t when it stands
+// on a line through t of its kind with nothing between: the empty-board
+// lines and the squares between give that without an occupancy lookup, and
+// most targets have no such slider on any line through them at all. The
+// 32-bit build, where the sets of lines and the scan of the candidates take
+// twice the operations, looks the attacks up.
+static inline bool kingMaySit(Square t, Colour side, Bitboard occ, Bitboard straight, Bitboard diagonal) {
     Bitboard enemy = pos.colourSets[side ^ 1];
     const Bitboard *k = pos.kindSets;
     if (pawnAttacks[64 * side + t] & enemy & k[PAWN]) return false;
     if (knightAttacks[t] & enemy & k[KNIGHT]) return false;
-    if (kingAttacks[t] & enemy & k[KING]) return false;
+    if (WIDE_WORDS) {
+        // The lines hold t itself, where a captured slider stands.
+        for (Bitboard b = ((straight & rookLines(t)) | (diagonal & bishopLines(t))) & ~squareBit[t]; b;)
+            if (!(squareLines.between[t][popLowestBit(b)] & occ)) return false;
+        return true;
+    }
     if (rookAttacks(t, occ) & enemy & (k[ROOK] | k[QUEEN])) return false;
     if (bishopAttacks(t, occ) & enemy & (k[BISHOP] | k[QUEEN])) return false;
     return true;
@@ -24,14 +36,22 @@ static inline bool kingMaySit(Square t, Colour side, Bitboard occ) {
 // Appenders write through a local end pointer: writing through the count
 // itself would make the compiler reload it after every store.
 static inline Move *appendKingMoves(Move *out, Move base, Bitboard captures, Bitboard quiets, Colour side) {
-    Bitboard occ = occupancy();
+    // The 32-bit build, short of registers, keeps no slider sets over the
+    // loops: its test reads them itself.
+    const Bitboard occ = occupancy(), enemy = WIDE_WORDS ? pos.colourSets[side ^ 1] : 0;
+    const Bitboard *k = pos.kindSets;
+    const Bitboard straight = enemy & (k[ROOK] | k[QUEEN]), diagonal = enemy & (k[BISHOP] | k[QUEEN]);
+    // The squares next to the other king, once for all targets.
+    const Bitboard beside = kingAttacks[pos.kingSquare[side ^ 1]];
+    captures &= ~beside;
+    quiets &= ~beside;
     while (captures) {
         Square t = popLowestBit(captures);
-        if (kingMaySit(t, side, occ)) *out++ = base | (t << 6) | (capturedKindAt(t) << 19);
+        if (kingMaySit(t, side, occ, straight, diagonal)) *out++ = base | (t << 6) | (capturedKindAt(t) << 19);
     }
     while (quiets) {
         Square t = popLowestBit(quiets);
-        if (kingMaySit(t, side, occ)) *out++ = base | (t << 6);
+        if (kingMaySit(t, side, occ, straight, diagonal)) *out++ = base | (t << 6);
     }
     return out;
 }

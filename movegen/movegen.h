@@ -10,13 +10,72 @@ int isAttacked(Square s, Colour side);
 // Pieces of the colour other than c that stand alone between s and a slider
 // of colour c moving along that line.
 Bitboard pinnedAgainst(Square s, Colour c);
-// Common line of two different squares on one rank, file or diagonal.
-int lineKind(Square a, Square b);
 // Whether a slider of this kind moves along a line of this kind.
 inline bool movesAlong(int kind, int line) {
     int mask = line == LINE_RANK ? 0x0A : line == LINE_FILE ? 0x12 : line == LINE_DIAG ? 0x21 : 0x41;
     return ((kind | line) & mask) == mask;
 }
+
+// Tables by pair of squares for the check test after a move, built at
+// compile time. Lines go by a number 1-4 (rank, file, diagonal,
+// anti-diagonal; line kind 4 << number) and 0 for none: the number of the
+// line two squares share (0 for the same square or none), and each line as
+// a set (the number 0 an empty set), so that the test needs no branch on
+// the line kind.
+struct SquareLines {
+    uint8_t number[64][64];
+    Bitboard set[5][64];
+    Bitboard between[64][64]; // squares strictly between two squares on a line
+    // By colour, kind and square of a king: where a pawn or knight of the
+    // other colour checks it (no squares for the other kinds).
+    Bitboard contact[2][8][64];
+};
+extern const SquareLines squareLines;
+
+// Common line of two different squares on one rank, file or diagonal.
+inline int lineKind(Square a, Square b) { return 4 << squareLines.number[a][b]; }
+
+// attackersOf(king of c ^ 1, c ^ 1) on the board that c's move m has just
+// left, found from the move. The king was not in check before the move, and
+// the move filled only its destination and emptied only its origin: a
+// check now comes from the moved piece (of its promoted kind) or from a
+// slider of c uncovered on the line from the king through the origin (along
+// the line the moved piece itself stays on, it still blocks). Castling moves
+// a second piece and en passant empties a second square; both are rare and
+// take the full test.
+inline Bitboard checkersAfterMove(Colour c, Move m) {
+    const Colour other = c ^ 1;
+    const Square k = pos.kingSquare[other];
+    const Square f = moveFrom(m), t = moveTo(m);
+    const int piece = movePiece(m);
+    if (moveCaptured(m) == EN_PASSANT || (piece == KING && ((f ^ t) & 3) == 2)) return attackersOf(k, other);
+    const Bitboard *kinds = pos.kindSets;
+    const int kind = movePromotion(m) ? movePromotion(m) : piece;
+    const Bitboard to = squareBit[t];
+    Bitboard result = squareLines.contact[other][kind][k] & to;
+    // Line numbers a slider of each kind moves along, one bit each.
+    static constexpr uint8_t SLIDES[8] = {0, 0, 0, 0, 0, 0x18, 0x06, 0x1E};
+    const int toLine = squareLines.number[k][t];
+    if (((SLIDES[kind] >> toLine) & 1) && !(squareLines.between[k][t] & occupancy())) result |= to;
+    // Index arithmetic in place of selects, which the compiler would branch
+    // on: the line number 0 where the origin shares the destination's line,
+    // the rook set for numbers up to 2 (ROOK = BISHOP + 1).
+    int fromLine = squareLines.number[k][f];
+    fromLine &= -int(fromLine != toLine);
+    const Bitboard sliders = pos.colourSets[c] & squareLines.set[fromLine][k] &
+                             (kinds[QUEEN] | kinds[ROOK - (fromLine > 2)]);
+    if (sliders) result |= lineAttacks(4 << fromLine, k, occupancy()) & sliders;
+    return result;
+}
+
+// The rank and file through s, s itself in them or not: shifts of constant
+// masks where 64-bit shifts are single instructions, the empty-board lookups
+// elsewhere.
+inline Bitboard rookLines(Square s) {
+    if (WIDE_WORDS) return (0xFFull << (s & 56)) | (0x0101010101010101ull << (s & 7));
+    return sliderTable[SECTION_RANK + 128 * s] | sliderTable[SECTION_FILE + 128 * s];
+}
+inline Bitboard bishopLines(Square s) { return diagMask[s] | antiDiagMask[s]; }
 
 // The FEN reader for play: readFen, also refusing a position whose side not
 // to move is in check. 1 when set, 0 when refused (old position kept).

@@ -235,7 +235,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
 
         SavedBoard saved;
         makeMoveSaving(side, move, saved);
-        const Bitboard givesCheck = attackersOf(pos.kingSquare[other], other);
+        const Bitboard givesCheck = checkersAfterMove(side, move);
         int ext;
         if (givesCheck) {
             ext = 1;

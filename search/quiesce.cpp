@@ -61,7 +61,7 @@ int quiesce(Bitboard checkers, Colour side, int ply, int alpha, int beta) {
         makeMoveSaving(side, move, saved);
         stats.quiesceNodes++;
         const Colour other = side ^ 1;
-        int score = -quiesce(attackersOf(pos.kingSquare[other], other), other, ply + 1, -beta, -alpha);
+        int score = -quiesce(checkersAfterMove(side, move), other, ply + 1, -beta, -alpha);
         restoreBoard(saved);
 
         if (score > best) {

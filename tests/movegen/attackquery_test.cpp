@@ -188,4 +188,102 @@ TEST(AttackQueries, EveryNodeMatchesBoardWalks) {
     }
 }
 
+// The checkers found from the move against the full test on the board the
+// move leaves, for every legal move at every node of small trees; the tally
+// makes sure the trees hold each kind of move that takes its own path.
+struct CheckTally {
+    int castlings = 0, enPassants = 0, promotionChecks = 0, discovered = 0, doubles = 0, kingUncovers = 0;
+};
+
+void checkCheckers(int depth, Colour side, int ply, CheckTally &tally) {
+    listMoves(attackersOf(pos.kingSquare[side], side), side, ply);
+    for (int i = 0; i < moveCount[ply]; i++) {
+        const Move m = moveList[ply][i];
+        makeMove(side, m);
+        const Bitboard expected = attackersOf(pos.kingSquare[side ^ 1], side ^ 1);
+        ASSERT_EQ(checkersAfterMove(side, m), expected) << "move " << m << " ply " << ply;
+        const bool castling = movePiece(m) == KING && ((moveFrom(m) ^ moveTo(m)) & 3) == 2;
+        tally.castlings += castling;
+        tally.enPassants += moveCaptured(m) == EN_PASSANT;
+        tally.promotionChecks += movePromotion(m) && (expected & squareBit[moveTo(m)]);
+        tally.discovered += (expected & ~squareBit[moveTo(m)]) != 0 && !castling;
+        tally.doubles += bitCount(expected) >= 2;
+        tally.kingUncovers += movePiece(m) == KING && expected && !castling;
+        if (depth > 1) checkCheckers(depth - 1, side ^ 1, ply + 1, tally);
+        unmakeMove(side, m);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(AttackQueries, CheckersAfterEveryMoveMatchTheFullTest) {
+    const struct {
+        const char *fen;
+        int depth;
+    } cases[] = {
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4},
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3},
+        {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3},
+        {"3q4/1k6/8/3r4/Q2NB3/8/1b1R4/3K4 w - - 0 1", 3},
+        // Rooks and bishops behind knights, pawns and a king, which uncover
+        // the check as they move; castling onto the king's file.
+        {"4k3/8/2N5/8/B3N3/8/4R3/R3K3 w Q - 0 1", 3},
+        {"1k6/8/1K6/8/8/8/8/1R6 w - - 0 1", 3},
+        {"3k4/8/8/8/8/8/8/R3K2R w KQ - 0 1", 3},
+        // En passant captures that check directly and by uncovering.
+        {"8/8/8/2k5/3Pp3/8/8/4K2B b - d3 0 1", 2},
+        {"8/8/3k4/8/1pP5/8/8/3QK3 b - c3 0 1", 2},
+        {"7k/8/8/1K1pP3/8/8/8/8 w - d6 0 1", 3},
+        // Promotions that check, by the promoted kind and by uncovering.
+        {"k2n4/2P5/8/8/8/8/8/4K2R w - - 0 1", 3},
+        {"8/R2P3k/8/8/8/8/8/4K3 w - - 0 1", 3},
+        {"3k4/1P3P2/8/8/8/8/p5p1/1K2R3 w - - 0 1", 3},
+    };
+    CheckTally tally;
+    for (const auto &c : cases) {
+        ASSERT_TRUE(setPosition(c.fen)) << c.fen;
+        checkCheckers(c.depth, pos.sideToMove, 0, tally);
+        ASSERT_FALSE(HasFatalFailure()) << c.fen;
+    }
+    EXPECT_GT(tally.castlings, 0);
+    EXPECT_GT(tally.enPassants, 0);
+    EXPECT_GT(tally.promotionChecks, 0);
+    EXPECT_GT(tally.discovered, 0);
+    EXPECT_GT(tally.doubles, 0);
+    EXPECT_GT(tally.kingUncovers, 0);
+}
+
+// The pair tables against walks of the board.
+TEST(AttackQueries, SquarePairTables) {
+    for (Square a = 0; a < 64; a++)
+        for (Square b = 0; b < 64; b++) {
+            const int df = fileOf(b) - fileOf(a), dr = rankOf(b) - rankOf(a);
+            int number = 0;
+            Bitboard between = 0;
+            if (a != b && (df == 0 || dr == 0 || df == dr || df == -dr)) {
+                number = dr == 0 ? 1 : df == 0 ? 2 : df == dr ? 3 : 4;
+                EXPECT_EQ(4 << number, lineKind(a, b)) << a << " " << b;
+                const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
+                for (int f = fileOf(a) + sf, r = rankOf(a) + sr; 8 * r + f != b; f += sf, r += sr)
+                    between |= squareBit[8 * r + f];
+                EXPECT_TRUE(squareLines.set[number][a] & squareBit[b]) << a << " " << b;
+            }
+            EXPECT_EQ(squareLines.number[a][b], number) << a << " " << b;
+            EXPECT_EQ(squareLines.between[a][b], between) << a << " " << b;
+        }
+    for (Square s = 0; s < 64; s++) {
+        EXPECT_EQ(squareLines.set[0][s], 0u);
+        EXPECT_EQ(squareLines.set[1][s] & ~squareBit[s], rankAttacks(s, 0));
+        EXPECT_EQ(squareLines.set[2][s] & ~squareBit[s], fileAttacks(s, 0));
+        EXPECT_EQ(squareLines.set[3][s] & ~squareBit[s], diagAttacks(s, 0));
+        EXPECT_EQ(squareLines.set[4][s] & ~squareBit[s], antiDiagAttacks(s, 0));
+        for (Colour c = WHITE; c <= BLACK; c++)
+            for (int kind = 0; kind < 8; kind++) {
+                const Bitboard expected =
+                    kind == KNIGHT ? knightAttacks[s] : kind == PAWN ? pawnAttacks[64 * c + s] : 0;
+                EXPECT_EQ(squareLines.contact[c][kind][s], expected) << s << " " << c << " " << kind;
+            }
+    }
+}
+
 } // namespace
