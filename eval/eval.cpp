@@ -6,8 +6,11 @@
 
 #include "../movegen/movegen.h"
 
+#include <cstring>
+
 int32_t knightSquareBonus[64];
 int32_t kingCentreBonus[64];
+uint64_t evalCache[1u << EVAL_CACHE_BITS];
 
 // Weight of one (piece, square next to the enemy king) attack.
 constexpr int PRESSURE_UNIT = 16;
@@ -26,6 +29,8 @@ void initEvalTables() {
         knightSquareBonus[s] = 6 * n - 6;
         kingCentreBonus[s] = n & ~1;
     }
+    // Scores cached before the tables were filled would be wrong now.
+    memset(evalCache, 0, sizeof evalCache);
 }
 
 // Pawn-structure terms, which depend on the pawns alone: per pawn its rank
@@ -214,7 +219,8 @@ static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns
     return score + k;
 }
 
-int evaluate(Colour c) {
+// White's score less Black's, computed afresh.
+static inline int evaluateWhite() {
     int forceWhite = 0, forceBlack = 0;
     const PawnEntry &pawns = pawnEntry();
     int white = evaluateSide(WHITE, forceWhite, pawns);
@@ -224,5 +230,23 @@ int evaluate(Colour c) {
         white += (ENDGAME_FORCE - forceBlack) * kingCentreBonus[pos.kingSquare[WHITE]];
     if (forceWhite < ENDGAME_FORCE)
         black += (ENDGAME_FORCE - forceWhite) * kingCentreBonus[pos.kingSquare[BLACK]];
-    return c == WHITE ? white - black : black - white;
+    return white - black;
+}
+
+int evaluateUncached(Colour c) {
+    const int white = evaluateWhite();
+    return c == WHITE ? white : -white;
+}
+
+int evaluate(Colour c) {
+    const HashKey key = pos.boardKey;
+    uint64_t &slot = evalCache[evalCacheIndex(key)];
+    int white;
+    if (((slot ^ key) >> 16) == 0) {
+        white = int16_t(uint16_t(slot));
+    } else {
+        white = evaluateWhite();
+        if (white == int16_t(white)) slot = (key & ~uint64_t(0xFFFF)) | uint16_t(white);
+    }
+    return c == WHITE ? white : -white;
 }
