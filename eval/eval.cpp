@@ -90,18 +90,18 @@ static inline int fewCount(Bitboard b) {
     return n;
 }
 
-static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns);
+__attribute__((always_inline)) static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns);
 
 int evaluateSide(Colour c, int &forceUnits) { return evaluateSide(c, forceUnits, pawnEntry()); }
 
-static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns) {
+__attribute__((always_inline)) static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns) {
     const Colour o = c ^ 1;
     const Bitboard *kinds = pos.kindSets;
     const Bitboard own = pos.colourSets[c], enemy = pos.colourSets[o];
     const Square ownKing = pos.kingSquare[c];
     const Bitboard zone = kingAttacks[pos.kingSquare[o]];
     const Bitboard occ = own | enemy;
-    const Bitboard pinned = pinnedAgainst(ownKing, o);
+    const Bitboard pinned = pinnedAgainstInline(ownKing, o);
     const Bitboard ownPawns = kinds[PAWN] & own;
     const Bitboard enemyKing = squareBit[pos.kingSquare[o]];
     const Bitboard enemyQueens = kinds[QUEEN] & enemy;

@@ -26,51 +26,7 @@ int isAttacked(Square s, Colour side) {
     return 0;
 }
 
-// The rank and the file through s, s left out: shifts of constant masks
-// where 64-bit shifts are single instructions, the empty-board lookups
-// elsewhere.
-static inline Bitboard rankLine(Square s) {
-    if (WIDE_WORDS) return 0xFFull << (s & 56);
-    return sliderTable[SECTION_RANK + 128 * s];
-}
-static inline Bitboard fileLine(Square s) {
-    if (WIDE_WORDS) return 0x0101010101010101ull << (s & 7);
-    return sliderTable[SECTION_FILE + 128 * s];
-}
-
-// Of the first pieces each way along one line from a square (first), those
-// with a slider of behind right beyond them, the same way. below: the
-// squares under the square, the one way; the rest of the line is the other.
-static inline Bitboard pinsAlong(Bitboard first, Bitboard behind, Bitboard below) {
-    Bitboard way = 0;
-    if (behind & below) way = below;
-    if (behind & ~below) way |= ~below;
-    return first & way;
-}
-
-Bitboard pinnedAgainst(Square s, Colour c) {
-    Bitboard occ = occupancy();
-    Bitboard own = pos.colourSets[c], other = pos.colourSets[c ^ 1];
-    const Bitboard *k = pos.kindSets;
-    const Bitboard below = squareBit[s] - 1;
-    Bitboard result = 0;
-
-    // Most of the time no slider of the right kind stands on a line through s
-    // at all; the empty-board lines tell that before any occupancy index. A
-    // slider that is the second piece from s along a line pins the first
-    // piece that way, when that one is the other colour's.
-    const Bitboard straight = own & (k[ROOK] | k[QUEEN]), diagonal = own & (k[BISHOP] | k[QUEEN]);
-    Bitboard behind;
-    if (straight & rankLine(s) && (behind = rankXray(s, occ) & straight))
-        result |= pinsAlong(rankAttacks(s, occ) & other, behind, below);
-    if (straight & fileLine(s) && (behind = fileXray(s, occ) & straight))
-        result |= pinsAlong(fileAttacks(s, occ) & other, behind, below);
-    if (diagonal & diagMask[s] && (behind = diagXray(s, occ) & diagonal))
-        result |= pinsAlong(diagAttacks(s, occ) & other, behind, below);
-    if (diagonal & antiDiagMask[s] && (behind = antiDiagXray(s, occ) & diagonal))
-        result |= pinsAlong(antiDiagAttacks(s, occ) & other, behind, below);
-    return result;
-}
+Bitboard pinnedAgainst(Square s, Colour c) { return pinnedAgainstInline(s, c); }
 
 int lineKind(Square a, Square b) {
     if (((a ^ b) & 56) == 0) return LINE_RANK;

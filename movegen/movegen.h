@@ -10,6 +10,54 @@ int isAttacked(Square s, Colour side);
 // Pieces of the colour other than c that stand alone between s and a slider
 // of colour c moving along that line.
 Bitboard pinnedAgainst(Square s, Colour c);
+// The rank and the file through s, s left out: shifts of constant masks
+// where 64-bit shifts are single instructions, the empty-board lookups
+// elsewhere.
+inline Bitboard rankLine(Square s) {
+    if (WIDE_WORDS) return 0xFFull << (s & 56);
+    return sliderTable[SECTION_RANK + 128 * s];
+}
+inline Bitboard fileLine(Square s) {
+    if (WIDE_WORDS) return 0x0101010101010101ull << (s & 7);
+    return sliderTable[SECTION_FILE + 128 * s];
+}
+
+// Of the first pieces each way along one line from a square (first), those
+// with a slider of behind right beyond them, the same way. below: the
+// squares under the square, the one way; the rest of the line is the other.
+inline Bitboard pinsAlong(Bitboard first, Bitboard behind, Bitboard below) {
+    Bitboard way = 0;
+    if (behind & below) way = below;
+    if (behind & ~below) way |= ~below;
+    return first & way;
+}
+
+// pinnedAgainst expanded in place, for the evaluation, which asks for the
+// pins of both sides at every call.
+inline Bitboard pinnedAgainstInline(Square s, Colour c) {
+    Bitboard occ = occupancy();
+    Bitboard own = pos.colourSets[c], other = pos.colourSets[c ^ 1];
+    const Bitboard *k = pos.kindSets;
+    const Bitboard below = squareBit[s] - 1;
+    Bitboard result = 0;
+
+    // Most of the time no slider of the right kind stands on a line through s
+    // at all; the empty-board lines tell that before any occupancy index. A
+    // slider that is the second piece from s along a line pins the first
+    // piece that way, when that one is the other colour's.
+    const Bitboard straight = own & (k[ROOK] | k[QUEEN]), diagonal = own & (k[BISHOP] | k[QUEEN]);
+    Bitboard behind;
+    if (straight & rankLine(s) && (behind = rankXray(s, occ) & straight))
+        result |= pinsAlong(rankAttacks(s, occ) & other, behind, below);
+    if (straight & fileLine(s) && (behind = fileXray(s, occ) & straight))
+        result |= pinsAlong(fileAttacks(s, occ) & other, behind, below);
+    if (diagonal & diagMask[s] && (behind = diagXray(s, occ) & diagonal))
+        result |= pinsAlong(diagAttacks(s, occ) & other, behind, below);
+    if (diagonal & antiDiagMask[s] && (behind = antiDiagXray(s, occ) & diagonal))
+        result |= pinsAlong(antiDiagAttacks(s, occ) & other, behind, below);
+    return result;
+}
+
 // Common line of two different squares on one rank, file or diagonal.
 int lineKind(Square a, Square b);
 // Whether a slider of this kind moves along a line of this kind.
