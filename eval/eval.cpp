@@ -239,14 +239,17 @@ int evaluateUncached(Colour c) {
 }
 
 int evaluate(Colour c) {
+    constexpr int SHIFT = 32 - EVAL_CACHE_BITS;
+    constexpr uint64_t SCORE_MASK = (uint64_t(1) << EVAL_CACHE_BITS) - 1;
     const HashKey key = pos.boardKey;
     uint64_t &slot = evalCache[evalCacheIndex(key)];
     int white;
-    if (((slot ^ key) >> 16) == 0) {
-        white = int16_t(uint16_t(slot));
+    if (((slot ^ key) >> EVAL_CACHE_BITS) == 0) {
+        white = int32_t(uint32_t(slot) << SHIFT) >> SHIFT; // the score's sign brought back
     } else {
         white = evaluateWhite();
-        if (white == int16_t(white)) slot = (key & ~uint64_t(0xFFFF)) | uint16_t(white);
+        if ((int32_t(uint32_t(white) << SHIFT) >> SHIFT) == white)
+            slot = (key & ~SCORE_MASK) | (uint64_t(white) & SCORE_MASK);
     }
     return c == WHITE ? white : -white;
 }
