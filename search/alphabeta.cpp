@@ -249,7 +249,6 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
         const int newDepth = depth + ext - 1;
         // A depth-0 child is a quiescence node, which reads no table.
         if (newDepth > 0) prefetchEntries(other, newDepth);
-        else prefetchEvaluation();
 
         int score;
         if (isFirst && pvNode) {

@@ -59,7 +59,6 @@ int quiesce(Bitboard checkers, Colour side, int ply, int alpha, int beta) {
 
         SavedBoard saved;
         makeMoveSaving(side, move, saved);
-        prefetchEvaluation();
         stats.quiesceNodes++;
         const Colour other = side ^ 1;
         int score = -quiesce(attackersOf(pos.kingSquare[other], other), other, ply + 1, -beta, -alpha);

@@ -112,11 +112,6 @@ __attribute__((always_inline)) inline void prefetchEntriesOf(HashKey scoreKey, H
 __attribute__((always_inline)) inline void prefetchEntries(Colour side, int depth) {
     prefetchEntriesOf(depthKey(side, depth), positionKey(side));
 }
-// The evaluation cache entry of the current board, for a quiescence node
-// about to be entered.
-__attribute__((always_inline)) inline void prefetchEvaluation() {
-    prefetchEntry(&evalCache[evalCacheIndex(pos.boardKey)]);
-}
 
 // ---- Exchange evaluation and quiescence ----
 extern const int CAPTURE_ORDER[8];
