@@ -6,8 +6,11 @@
 
 #include "../movegen/movegen.h"
 
+#include <cstring>
+
 int32_t knightSquareBonus[64];
 int32_t kingCentreBonus[64];
+uint64_t evalCache[1u << EVAL_CACHE_BITS];
 
 // Weight of one (piece, square next to the enemy king) attack.
 constexpr int PRESSURE_UNIT = 16;
@@ -26,6 +29,8 @@ void initEvalTables() {
         knightSquareBonus[s] = 6 * n - 6;
         kingCentreBonus[s] = n & ~1;
     }
+    // Scores cached before the tables were filled would be wrong now.
+    memset(evalCache, 0, sizeof evalCache);
 }
 
 // Pawn-structure terms, which depend on the pawns alone: per pawn its rank
@@ -85,18 +90,18 @@ static inline int fewCount(Bitboard b) {
     return n;
 }
 
-static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns);
+__attribute__((always_inline)) static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns);
 
 int evaluateSide(Colour c, int &forceUnits) { return evaluateSide(c, forceUnits, pawnEntry()); }
 
-static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns) {
+__attribute__((always_inline)) static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns) {
     const Colour o = c ^ 1;
     const Bitboard *kinds = pos.kindSets;
     const Bitboard own = pos.colourSets[c], enemy = pos.colourSets[o];
     const Square ownKing = pos.kingSquare[c];
     const Bitboard zone = kingAttacks[pos.kingSquare[o]];
     const Bitboard occ = own | enemy;
-    const Bitboard pinned = pinnedAgainst(ownKing, o);
+    const Bitboard pinned = pinnedAgainstInline(ownKing, o);
     const Bitboard ownPawns = kinds[PAWN] & own;
     const Bitboard enemyKing = squareBit[pos.kingSquare[o]];
     const Bitboard enemyQueens = kinds[QUEEN] & enemy;
@@ -214,7 +219,8 @@ static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns
     return score + k;
 }
 
-int evaluate(Colour c) {
+// White's score less Black's, computed afresh.
+static inline int evaluateWhite() {
     int forceWhite = 0, forceBlack = 0;
     const PawnEntry &pawns = pawnEntry();
     int white = evaluateSide(WHITE, forceWhite, pawns);
@@ -224,5 +230,26 @@ int evaluate(Colour c) {
         white += (ENDGAME_FORCE - forceBlack) * kingCentreBonus[pos.kingSquare[WHITE]];
     if (forceWhite < ENDGAME_FORCE)
         black += (ENDGAME_FORCE - forceWhite) * kingCentreBonus[pos.kingSquare[BLACK]];
-    return c == WHITE ? white - black : black - white;
+    return white - black;
+}
+
+int evaluateUncached(Colour c) {
+    const int white = evaluateWhite();
+    return c == WHITE ? white : -white;
+}
+
+int evaluate(Colour c) {
+    constexpr int SHIFT = 32 - EVAL_CACHE_BITS;
+    constexpr uint64_t SCORE_MASK = (uint64_t(1) << EVAL_CACHE_BITS) - 1;
+    const HashKey key = pos.boardKey;
+    uint64_t &slot = evalCache[evalCacheIndex(key)];
+    int white;
+    if (((slot ^ key) >> EVAL_CACHE_BITS) == 0) {
+        white = int32_t(uint32_t(slot) << SHIFT) >> SHIFT; // the score's sign brought back
+    } else {
+        white = evaluateWhite();
+        if ((int32_t(uint32_t(white) << SHIFT) >> SHIFT) == white)
+            slot = (key & ~SCORE_MASK) | (uint64_t(white) & SCORE_MASK);
+    }
+    return c == WHITE ? white : -white;
 }

@@ -52,24 +52,7 @@ int isAttacked(Square s, Colour side) {
     return 0;
 }
 
-Bitboard pinnedAgainst(Square s, Colour c) {
-    const Bitboard occ = occupancy(), other = pos.colourSets[c ^ 1];
-    const Bitboard *k = pos.kindSets;
-    const Bitboard own = pos.colourSets[c];
-    // Sliders of c on a line through s of their kind, whatever stands
-    // between: a pin is a lone piece of the other colour on the squares
-    // between, which takes no occupancy lookup. Most of the time there is no
-    // such slider at all.
-    Bitboard candidates = (own & (k[ROOK] | k[QUEEN]) & rookLines(s)) | (own & (k[BISHOP] | k[QUEEN]) & bishopLines(s));
-    Bitboard result = 0;
-    while (candidates) {
-        const Square t = popLowestBit(candidates);
-        const Bitboard between = squareLines.between[s][t] & occ;
-        // No piece between gives an empty set too.
-        result |= between & other & (Bitboard(0) - ((between & (between - 1)) == 0));
-    }
-    return result;
-}
+Bitboard pinnedAgainst(Square s, Colour c) { return pinnedAgainstInline(s, c); }
 
 static constexpr SquareLines buildSquareLines() {
     SquareLines table{};

@@ -77,6 +77,26 @@ inline Bitboard rookLines(Square s) {
 }
 inline Bitboard bishopLines(Square s) { return diagMask[s] | antiDiagMask[s]; }
 
+// pinnedAgainst in place, for the evaluation, which asks for the pins of
+// both sides at every call. Sliders of c on a line through s of their kind,
+// whatever stands between: a pin is a lone piece of the other colour on the
+// squares between, which takes no occupancy lookup. Most of the time there
+// is no such slider at all.
+inline Bitboard pinnedAgainstInline(Square s, Colour c) {
+    const Bitboard occ = occupancy(), other = pos.colourSets[c ^ 1];
+    const Bitboard *k = pos.kindSets;
+    const Bitboard own = pos.colourSets[c];
+    Bitboard candidates = (own & (k[ROOK] | k[QUEEN]) & rookLines(s)) | (own & (k[BISHOP] | k[QUEEN]) & bishopLines(s));
+    Bitboard result = 0;
+    while (candidates) {
+        const Square t = popLowestBit(candidates);
+        const Bitboard between = squareLines.between[s][t] & occ;
+        // No piece between gives an empty set too.
+        result |= between & other & (Bitboard(0) - ((between & (between - 1)) == 0));
+    }
+    return result;
+}
+
 // The FEN reader for play: readFen, also refusing a position whose side not
 // to move is in check. 1 when set, 0 when refused (old position kept).
 int setPosition(const char *fen);

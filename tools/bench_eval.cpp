@@ -24,8 +24,10 @@ static void printRate(const char *name, const char *unit, uint64_t count, uint64
            double(count) * 1e6 / double(micros), unit);
 }
 
-// Static evaluation of each position from both sides. The signature (the sum
-// of one White-side score per position) must agree between builds.
+// Static evaluation of each position from both sides, computed afresh each
+// time: the cached evaluation would time nothing but its hits here. The
+// signature (the sum of one White-side score per position) must agree
+// between builds.
 static void benchEvaluate(int rounds) {
     int64_t signature = 0, checksum = 0;
     uint64_t evals = 0, micros = 0;
@@ -37,7 +39,7 @@ static void benchEvaluate(int rounds) {
         signature += evaluate(WHITE);
         uint64_t start = nowMicros();
         for (int r = 0; r < rounds; r++) {
-            int v = evaluate(r & 1);
+            int v = evaluateUncached(r & 1);
             checksum += v < 0 ? -v : v;
         }
         micros += nowMicros() - start;

@@ -111,7 +111,54 @@ TEST_F(Eval, HandComputedScores) {
         setUp(c.fen);
         EXPECT_EQ(evaluate(WHITE), c.white) << c.what;
         EXPECT_EQ(evaluate(BLACK), -c.white) << c.what;
+        EXPECT_EQ(evaluateUncached(WHITE), c.white) << c.what;
+        EXPECT_EQ(evaluateUncached(BLACK), -c.white) << c.what;
     }
+}
+
+// The cached evaluation against the fresh one along random games, each game
+// played twice: the second time most boards are met again, some still in the
+// cache and some pushed out by others with the same index. Each board is
+// asked for from both sides, in both orders, so that the side that fills an
+// entry and the side that hits it differ.
+TEST_F(Eval, CachedScoresEqualFreshOnes) {
+    const char *const STARTS[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
+        "4k3/8/8/4N3/8/8/8/4K3 w - - 0 1",
+    };
+    int boards = 0, hits = 0;
+    for (int game = 0; game < 40; game++) {
+        for (int pass = 0; pass < 2; pass++) {
+            uint32_t seed = 12345u + 7919u * uint32_t(game);
+            setUp(STARTS[game % 5]);
+            Colour side = pos.sideToMove;
+            for (int ply = 0; ply < 160; ply++) {
+                const int fresh = evaluateUncached(WHITE);
+                ASSERT_EQ(evaluateUncached(BLACK), -fresh);
+                const Colour first = Colour(ply & 1);
+                const int sign = first == WHITE ? 1 : -1;
+                const uint64_t entry = evalCache[evalCacheIndex(pos.boardKey)];
+                const int a = evaluate(first), b = evaluate(first ^ 1);
+                hits += entry == evalCache[evalCacheIndex(pos.boardKey)];
+                ASSERT_EQ(a, sign * fresh) << "game " << game << " ply " << ply;
+                ASSERT_EQ(b, -sign * fresh) << "game " << game << " ply " << ply;
+                boards++;
+                listMoves(attackersOf(pos.kingSquare[side], side), side, 0);
+                if (moveCount[0] == 0) break;
+                seed = seed * 1664525u + 1013904223u;
+                makeMove(side, moveList[0][(seed >> 8) % uint32_t(moveCount[0])]);
+                side ^= 1;
+            }
+        }
+    }
+    // Both paths were taken: the walk is long enough to refill entries and
+    // meets enough boards again to hit them.
+    EXPECT_GT(boards, 5000);
+    EXPECT_GT(hits, 1000);
+    EXPECT_LT(hits, boards);
 }
 
 // One side's own terms and the force it reports.
