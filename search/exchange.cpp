@@ -14,10 +14,10 @@ int staticExchange(Move m) {
     const Bitboard straight = kinds[ROOK] | kinds[QUEEN];
     const Bitboard diagonal = kinds[BISHOP] | kinds[QUEEN];
 
-    // Pieces leave only the colour sets, so a piece is gone once its square is
-    // out of them; the kind sets are never written. The colour sets are worked
-    // on as copies, which leaves the Position exactly as it was.
-    Bitboard colours[2] = {pos.colourSets[WHITE], pos.colourSets[BLACK]};
+    // Pieces leave only occ, so a piece is gone once its square is out of
+    // it; no set of the Position is ever written. The attackers are kept
+    // within occ, so the colour sets of the Position tell their sides.
+    const Bitboard *colours = pos.colourSets;
     Bitboard occ = colours[WHITE] | colours[BLACK];
     const int moverKind = movePiece(m);
 
@@ -34,7 +34,6 @@ int staticExchange(Move m) {
     gain[0] = PIECE_VALUE[moveCaptured(m)];
     int atStake = PIECE_VALUE[moverKind]; // a promoting pawn still stands there as a pawn
 
-    colours[mover] ^= squareBit[from];
     occ ^= squareBit[from];
     attackers &= occ;
 
@@ -49,12 +48,10 @@ int staticExchange(Move m) {
         if (!candidates) { kind = BISHOP; candidates = own & kinds[BISHOP]; }
         if (!candidates) { kind = ROOK; candidates = own & kinds[ROOK]; }
         if (!candidates) { kind = QUEEN; candidates = own & kinds[QUEEN]; }
-        Bitboard taken = squareBit[lowestBit(candidates)];
-        colours[side] ^= taken;
-        occ ^= taken;
+        occ ^= squareBit[lowestBitOfNonEmpty(candidates)];
         // Whatever stood behind the capturer on its line now sees the target.
-        if (kind == PAWN || kind == BISHOP || kind == QUEEN) attackers |= bishopAttacks(to, occ) & diagonal & occ;
-        if (kind == ROOK || kind == QUEEN) attackers |= rookAttacks(to, occ) & straight & occ;
+        if (kind == PAWN || kind == BISHOP || kind == QUEEN) attackers |= bishopAttacks(to, occ) & diagonal;
+        if (kind == ROOK || kind == QUEEN) attackers |= rookAttacks(to, occ) & straight;
         attackers &= occ;
         gain[n] = atStake - gain[n - 1];
         atStake = PIECE_VALUE[kind];
