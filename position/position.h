@@ -153,57 +153,65 @@ inline int bitCount(Bitboard b) {
            bitCountTable[hi >> 16];
 }
 
+// A square as a table offset. Squares are never negative where they index,
+// and an unsigned offset spares the 64-bit build a sign extension per lookup.
+inline size_t squareOffset(Square s) { return unsigned(s); }
+
 // Occupancy index of a line through s: a value below 128 that tells apart
 // every subset of the line's inner squares.
-inline int rankIndex(Bitboard occ, Square s) {
-    if (WIDE_WORDS) return int((occ >> (s & 56)) & 0x7E);
+inline size_t rankIndex(Bitboard occ, Square s) {
+    if (WIDE_WORDS) return size_t((occ >> (unsigned(s) & 56)) & 0x7E);
     uint32_t half = (s & 32) ? uint32_t(occ >> 32) : uint32_t(occ);
-    return int((half >> (s & 24)) & 0x7E);
+    return (half >> (unsigned(s) & 24)) & 0x7E;
 }
 
-inline int fileIndex(Bitboard occ, Square s) {
+inline size_t fileIndex(Bitboard occ, Square s) {
     if (WIDE_WORDS)
-        return int((((occ >> (s & 7)) & 0x0101010101010101ull) * 0x0080402010080400ull) >> 57);
+        return size_t((((occ >> (unsigned(s) & 7)) & 0x0101010101010101ull) * 0x0080402010080400ull) >> 57);
     uint32_t lo = uint32_t(occ) >> (s & 7), hi = uint32_t(occ >> 32) >> (s & 7);
     // Ranks 2-4 from the low half into bits 1-3, ranks 5-7 from the high
     // half into bits 4-6, each gathered by one 32-bit multiply: every product
     // of a rank bit with a term of the multiplier lands on its own bit, the
     // wanted ones on bits 29-31 and 28-30, the others below or past bit 31.
-    return int((((lo & 0x01010100u) * 0x00204080u) >> 28 & 0x0E) |
-               (((hi & 0x00010101u) * 0x10204000u) >> 24 & 0x70));
+    return (((lo & 0x01010100u) * 0x00204080u) >> 28 & 0x0E) |
+           (((hi & 0x00010101u) * 0x10204000u) >> 24 & 0x70);
 }
 
-inline int diagonalIndex(Bitboard lineOcc) {
-    if (WIDE_WORDS) return int((lineOcc * 0x0202020202020202ull) >> 57);
+inline size_t diagonalIndex(Bitboard lineOcc) {
+    if (WIDE_WORDS) return size_t((lineOcc * 0x0202020202020202ull) >> 57);
     // A diagonal holds one square per file, so the bytes of the two halves
     // share no bit: summing them by one multiply is the same as or-ing them.
-    return int(((uint32_t(lineOcc) | uint32_t(lineOcc >> 32)) * 0x01010101u) >> 24 & 0x7E);
+    return ((uint32_t(lineOcc) | uint32_t(lineOcc >> 32)) * 0x01010101u) >> 24 & 0x7E;
 }
 
 inline Bitboard rankAttacks(Square s, Bitboard occ) {
-    return sliderTable[SECTION_RANK + 128 * s + rankIndex(occ, s)];
+    return sliderTable[SECTION_RANK + 128 * squareOffset(s) + rankIndex(occ, s)];
 }
 inline Bitboard fileAttacks(Square s, Bitboard occ) {
-    return sliderTable[SECTION_FILE + 128 * s + fileIndex(occ, s)];
+    return sliderTable[SECTION_FILE + 128 * squareOffset(s) + fileIndex(occ, s)];
 }
 inline Bitboard diagAttacks(Square s, Bitboard occ) {
-    return sliderTable[SECTION_DIAG + 128 * s + diagonalIndex(occ & diagMask[s])];
+    size_t o = squareOffset(s);
+    return sliderTable[SECTION_DIAG + 128 * o + diagonalIndex(occ & diagMask[o])];
 }
 inline Bitboard antiDiagAttacks(Square s, Bitboard occ) {
-    return sliderTable[SECTION_ANTIDIAG + 128 * s + diagonalIndex(occ & antiDiagMask[s])];
+    size_t o = squareOffset(s);
+    return sliderTable[SECTION_ANTIDIAG + 128 * o + diagonalIndex(occ & antiDiagMask[o])];
 }
 inline Bitboard rankXray(Square s, Bitboard occ) {
-    return sliderTable[SECTION_XRAY + SECTION_RANK + 128 * s + rankIndex(occ, s)];
+    return sliderTable[SECTION_XRAY + SECTION_RANK + 128 * squareOffset(s) + rankIndex(occ, s)];
 }
 inline Bitboard fileXray(Square s, Bitboard occ) {
-    return sliderTable[SECTION_XRAY + SECTION_FILE + 128 * s + fileIndex(occ, s)];
+    return sliderTable[SECTION_XRAY + SECTION_FILE + 128 * squareOffset(s) + fileIndex(occ, s)];
 }
 inline Bitboard diagXray(Square s, Bitboard occ) {
-    return sliderTable[SECTION_XRAY + SECTION_DIAG + 128 * s + diagonalIndex(occ & diagMask[s])];
+    size_t o = squareOffset(s);
+    return sliderTable[SECTION_XRAY + SECTION_DIAG + 128 * o + diagonalIndex(occ & diagMask[o])];
 }
 inline Bitboard antiDiagXray(Square s, Bitboard occ) {
-    return sliderTable[SECTION_XRAY + SECTION_ANTIDIAG + 128 * s +
-                       diagonalIndex(occ & antiDiagMask[s])];
+    size_t o = squareOffset(s);
+    return sliderTable[SECTION_XRAY + SECTION_ANTIDIAG + 128 * o +
+                       diagonalIndex(occ & antiDiagMask[o])];
 }
 inline Bitboard rookAttacks(Square s, Bitboard occ) {
     return rankAttacks(s, occ) | fileAttacks(s, occ);
