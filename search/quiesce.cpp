@@ -54,7 +54,7 @@ int quiesce(Bitboard checkers, Colour side, int ply, int alpha, int beta) {
 
         // A cheaper piece taken by a dearer one must survive the exchange.
         if (!inCheck && movePromotion(move) == 0 &&
-            PIECE_VALUE[moveCaptured(move)] < PIECE_VALUE[movePiece(move)] && staticExchange(move) < 0)
+            PIECE_VALUE[moveCaptured(move)] < PIECE_VALUE[movePiece(move)] && exchangeLoses(move))
             continue;
 
         SavedBoard saved;

@@ -118,6 +118,19 @@ extern const int CAPTURE_ORDER[8];
 constexpr int ORDER_FLOOR = -9900000;
 
 int staticExchange(Move m);
+// Whether staticExchange(m) < 0, for a capture of a cheaper piece that is
+// no promotion. A defender the exchange takes first, worth less than the
+// mover's margin over its victim, settles it without the slider lookups:
+// the mover can at most win that defender back.
+inline bool exchangeLoses(Move m) {
+    const Square to = moveTo(m);
+    const Colour mover = moveColour(m);
+    const int margin = PIECE_VALUE[movePiece(m)] - PIECE_VALUE[moveCaptured(m)];
+    const Bitboard defenders = pos.colourSets[mover ^ 1];
+    if (margin > PIECE_VALUE[PAWN] && (pawnAttacks[64 * mover + to] & pos.kindSets[PAWN] & defenders)) return true;
+    if (margin > PIECE_VALUE[KNIGHT] && (knightAttacks[to] & pos.kindSets[KNIGHT] & defenders)) return true;
+    return staticExchange(m) < 0;
+}
 int quiesce(Bitboard checkers, Colour side, int ply, int alpha, int beta);
 
 // ---- Alpha-beta search ----

@@ -246,6 +246,11 @@ void checkEveryCapture(const char *label) {
         // A capturing king uncovers nothing behind it, unlike the reference.
         if (movePiece(m) == KING) continue;
         ASSERT_EQ(value, refExchange(m)) << "move " << (m & 63) << "-" << ((m >> 6) & 63) << " in " << label;
+        // The quiescence search's test, for the captures it asks it of.
+        if (movePromotion(m) == 0 && PIECE_VALUE[moveCaptured(m)] < PIECE_VALUE[movePiece(m)]) {
+            ASSERT_EQ(exchangeLoses(m), value < 0)
+                << "move " << (m & 63) << "-" << ((m >> 6) & 63) << " in " << label;
+        }
     }
 }
 
