@@ -11,6 +11,9 @@
 int32_t knightSquareBonus[64];
 int32_t kingCentreBonus[64];
 uint64_t evalCache[1u << EVAL_CACHE_BITS];
+// Squares in each entry of the slider table's attack sections, so that the
+// mobility of a slider is read with its attacks rather than counted.
+static uint8_t lineCount[SECTION_XRAY];
 
 // Weight of one (piece, square next to the enemy king) attack.
 constexpr int PRESSURE_UNIT = 16;
@@ -29,6 +32,7 @@ void initEvalTables() {
         knightSquareBonus[s] = 6 * n - 6;
         kingCentreBonus[s] = n & ~1;
     }
+    for (int i = 0; i < SECTION_XRAY; i++) lineCount[i] = uint8_t(bitCount(sliderTable[i]));
     // Scores cached before the tables were filled would be wrong now.
     memset(evalCache, 0, sizeof evalCache);
 }
@@ -88,6 +92,20 @@ static inline int fewCount(Bitboard b) {
     int n = 0;
     for (; b; b &= b - 1) n++;
     return n;
+}
+
+// Attacks of a rook or bishop on s into a, the number of squares in them
+// returned: the two lines of each are disjoint.
+static inline int rookMobility(Square s, Bitboard occ, Bitboard &a) {
+    const int rank = SECTION_RANK + 128 * s + rankIndex(occ, s), file = SECTION_FILE + 128 * s + fileIndex(occ, s);
+    a = sliderTable[rank] | sliderTable[file];
+    return lineCount[rank] + lineCount[file];
+}
+static inline int bishopMobility(Square s, Bitboard occ, Bitboard &a) {
+    const int diag = SECTION_DIAG + 128 * s + diagonalIndex(occ & diagMask[s]);
+    const int anti = SECTION_ANTIDIAG + 128 * s + diagonalIndex(occ & antiDiagMask[s]);
+    a = sliderTable[diag] | sliderTable[anti];
+    return lineCount[diag] + lineCount[anti];
 }
 
 __attribute__((always_inline)) static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns);
@@ -157,20 +175,22 @@ __attribute__((always_inline)) static inline int evaluateSide(Colour c, int &for
     b = kinds[QUEEN] & own & unpinned;
     while (b) {
         Square s = popLowestBit(b);
-        Bitboard a = queenAttacks(s, occQ);
+        Bitboard straight, diagonal;
+        const int n = rookMobility(s, occQ, straight) + bishopMobility(s, occQ, diagonal);
         force += 4;
-        pressure += PRESSURE_UNIT * fewCount(a & zone);
-        score += bitCount(a);
+        pressure += PRESSURE_UNIT * fewCount((straight | diagonal) & zone);
+        score += n;
     }
 
     const Bitboard occB = occ & ~(enemyKing | (enemy & (kinds[QUEEN] | kinds[ROOK])));
     b = kinds[BISHOP] & own & unpinned;
     while (b) {
         Square s = popLowestBit(b);
-        Bitboard a = bishopAttacks(s, occB);
+        Bitboard a;
+        const int n = bishopMobility(s, occB, a);
         force += 1;
         pressure += PRESSURE_UNIT * fewCount(a & zone);
-        score += 8 * bitCount(a);
+        score += 8 * n;
     }
 
     const Bitboard freeRooks = kinds[ROOK] & own & unpinned;
@@ -178,10 +198,11 @@ __attribute__((always_inline)) static inline int evaluateSide(Colour c, int &for
     b = freeRooks;
     while (b) {
         Square s = popLowestBit(b);
-        Bitboard a = rookAttacks(s, occR);
+        Bitboard a;
+        const int n = rookMobility(s, occR, a);
         force += 2;
         pressure += PRESSURE_UNIT * fewCount(a & zone);
-        score += 4 * bitCount(a);
+        score += 4 * n;
     }
 
     // Pinned sliders press with all their lines but are mobile only along
