@@ -14,6 +14,9 @@ uint64_t evalCache[1u << EVAL_CACHE_BITS];
 // Squares in each entry of the slider table's attack sections, so that the
 // mobility of a slider is read with its attacks rather than counted.
 static uint8_t lineCount[SECTION_XRAY];
+// By colour and square of the enemy king: the squares from which a pawn of
+// that colour attacks a square next to that king. For the 32-bit build.
+static Bitboard pawnPressing[2][64];
 
 // Weight of one (piece, square next to the enemy king) attack.
 constexpr int PRESSURE_UNIT = 16;
@@ -32,6 +35,12 @@ void initEvalTables() {
         knightSquareBonus[s] = 6 * n - 6;
         kingCentreBonus[s] = n & ~1;
     }
+    for (Colour c = WHITE; c <= BLACK; c++)
+        for (Square k = 0; k < 64; k++) {
+            pawnPressing[c][k] = 0;
+            for (Square s = 0; s < 64; s++)
+                if (pawnAttacks[64 * c + s] & kingAttacks[k]) pawnPressing[c][k] |= squareBit[s];
+        }
     for (int i = 0; i < SECTION_XRAY; i++) lineCount[i] = uint8_t(bitCount(sliderTable[i]));
     // Scores cached before the tables were filled would be wrong now.
     memset(evalCache, 0, sizeof evalCache);
@@ -130,7 +139,10 @@ __attribute__((always_inline)) static inline int evaluateSide(Colour c, int &for
     // for all pawns at once: one set per capture direction, each square in
     // it reached by exactly one pawn.
     const Bitboard pressed = occ & zone;
-    if (pressed & (c == WHITE ? ownPawns << 7 | ownPawns << 9 : ownPawns >> 7 | ownPawns >> 9)) {
+    // The 32-bit build, where the shifts of the pawn set take several
+    // instructions each, first asks whether any pawn stands near enough.
+    if ((WIDE_WORDS || (ownPawns & pawnPressing[c][pos.kingSquare[o]])) &&
+        (pressed & (c == WHITE ? ownPawns << 7 | ownPawns << 9 : ownPawns >> 7 | ownPawns >> 9))) {
         const Bitboard notFileA = ~0x0101010101010101ull, notFileH = ~0x8080808080808080ull;
         Bitboard towardsA, towardsH;
         if (c == WHITE) {
