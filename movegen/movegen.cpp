@@ -18,7 +18,8 @@ static inline Move baseWord(Square from, int kind, Colour side) {
 // 32-bit build, where the sets of lines and the scan of the candidates take
 // twice the operations, looks the attacks up, one line at a time and only on
 // a line that holds such a slider at all (the first entry of each section of
-// the slider table is the empty-board line): most lines hold none.
+// the slider table is the empty-board line), after one test of both lines of
+// the kind together: most lines hold none.
 static inline bool kingMaySit(Square t, Colour side, Bitboard occ, Bitboard straight, Bitboard diagonal) {
     Bitboard enemy = pos.colourSets[side ^ 1];
     const Bitboard *k = pos.kindSets;
@@ -32,10 +33,14 @@ static inline bool kingMaySit(Square t, Colour side, Bitboard occ, Bitboard stra
     }
     const Bitboard rooks = enemy & (k[ROOK] | k[QUEEN]), bishops = enemy & (k[BISHOP] | k[QUEEN]);
     const Bitboard *line = sliderTable + 128 * t;
-    if ((rooks & line[SECTION_RANK]) && (rankAttacks(t, occ) & rooks)) return false;
-    if ((rooks & line[SECTION_FILE]) && (fileAttacks(t, occ) & rooks)) return false;
-    if ((bishops & diagMask[t]) && (diagAttacks(t, occ) & bishops)) return false;
-    if ((bishops & antiDiagMask[t]) && (antiDiagAttacks(t, occ) & bishops)) return false;
+    if (rooks & squareLines.lines[t][0]) {
+        if ((rooks & line[SECTION_RANK]) && (rankAttacks(t, occ) & rooks)) return false;
+        if ((rooks & line[SECTION_FILE]) && (fileAttacks(t, occ) & rooks)) return false;
+    }
+    if (bishops & squareLines.lines[t][1]) {
+        if ((bishops & diagMask[t]) && (diagAttacks(t, occ) & bishops)) return false;
+        if ((bishops & antiDiagMask[t]) && (antiDiagAttacks(t, occ) & bishops)) return false;
+    }
     return true;
 }
 
