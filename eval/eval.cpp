@@ -161,7 +161,9 @@ __attribute__((always_inline)) static inline int evaluateSide(Colour c, int &for
     // Pawns whose push square is empty (or off the board): +8 each, twice on
     // a doubled pawn; the cached term already holds -8 for every pawn.
     const Bitboard pushFree = ownPawns & ~(c == WHITE ? occ >> 8 : occ << 8);
-    score += pawns.structure[c] + 2 * PUSH_SQUARE * (bitCount(pushFree) + bitCount(pushFree & doubled));
+    score += pawns.structure[c] + 2 * PUSH_SQUARE * bitCount(pushFree);
+    // Passed pawns are few: most of the time there is nothing to count twice.
+    if (const Bitboard twice = pushFree & doubled) score += 2 * PUSH_SQUARE * bitCount(twice);
     // A pinned pawn gets no guard bonus, and pinned off its file it cannot
     // advance whatever stands in front of it.
     for (Bitboard b = ownPawns & pinned; b;) {
