@@ -11,6 +11,12 @@
 int32_t knightSquareBonus[64];
 int32_t kingCentreBonus[64];
 uint64_t evalCache[1u << EVAL_CACHE_BITS];
+// Squares in each entry of the slider table's attack sections, so that the
+// mobility of a slider is read with its attacks rather than counted.
+static uint8_t lineCount[SECTION_XRAY];
+// By colour and square of the enemy king: the squares from which a pawn of
+// that colour attacks a square next to that king. For the 32-bit build.
+static Bitboard pawnPressing[2][64];
 
 // Weight of one (piece, square next to the enemy king) attack.
 constexpr int PRESSURE_UNIT = 16;
@@ -29,6 +35,13 @@ void initEvalTables() {
         knightSquareBonus[s] = 6 * n - 6;
         kingCentreBonus[s] = n & ~1;
     }
+    for (Colour c = WHITE; c <= BLACK; c++)
+        for (Square k = 0; k < 64; k++) {
+            pawnPressing[c][k] = 0;
+            for (Square s = 0; s < 64; s++)
+                if (pawnAttacks[64 * c + s] & kingAttacks[k]) pawnPressing[c][k] |= squareBit[s];
+        }
+    for (int i = 0; i < SECTION_XRAY; i++) lineCount[i] = uint8_t(bitCount(sliderTable[i]));
     // Scores cached before the tables were filled would be wrong now.
     memset(evalCache, 0, sizeof evalCache);
 }
@@ -90,6 +103,20 @@ static inline int fewCount(Bitboard b) {
     return n;
 }
 
+// Attacks of a rook or bishop on s into a, the number of squares in them
+// returned: the two lines of each are disjoint.
+static inline int rookMobility(Square s, Bitboard occ, Bitboard &a) {
+    const int rank = SECTION_RANK + 128 * s + rankIndex(occ, s), file = SECTION_FILE + 128 * s + fileIndex(occ, s);
+    a = sliderTable[rank] | sliderTable[file];
+    return lineCount[rank] + lineCount[file];
+}
+static inline int bishopMobility(Square s, Bitboard occ, Bitboard &a) {
+    const int diag = SECTION_DIAG + 128 * s + diagonalIndex(occ & diagMask[s]);
+    const int anti = SECTION_ANTIDIAG + 128 * s + diagonalIndex(occ & antiDiagMask[s]);
+    a = sliderTable[diag] | sliderTable[anti];
+    return lineCount[diag] + lineCount[anti];
+}
+
 __attribute__((always_inline)) static inline int evaluateSide(Colour c, int &forceUnits, const PawnEntry &pawns);
 
 int evaluateSide(Colour c, int &forceUnits) { return evaluateSide(c, forceUnits, pawnEntry()); }
@@ -112,7 +139,10 @@ __attribute__((always_inline)) static inline int evaluateSide(Colour c, int &for
     // for all pawns at once: one set per capture direction, each square in
     // it reached by exactly one pawn.
     const Bitboard pressed = occ & zone;
-    if (pressed & (c == WHITE ? ownPawns << 7 | ownPawns << 9 : ownPawns >> 7 | ownPawns >> 9)) {
+    // The 32-bit build, where the shifts of the pawn set take several
+    // instructions each, first asks whether any pawn stands near enough.
+    if ((WIDE_WORDS || (ownPawns & pawnPressing[c][pos.kingSquare[o]])) &&
+        (pressed & (c == WHITE ? ownPawns << 7 | ownPawns << 9 : ownPawns >> 7 | ownPawns >> 9))) {
         const Bitboard notFileA = ~0x0101010101010101ull, notFileH = ~0x8080808080808080ull;
         Bitboard towardsA, towardsH;
         if (c == WHITE) {
@@ -131,7 +161,9 @@ __attribute__((always_inline)) static inline int evaluateSide(Colour c, int &for
     // Pawns whose push square is empty (or off the board): +8 each, twice on
     // a doubled pawn; the cached term already holds -8 for every pawn.
     const Bitboard pushFree = ownPawns & ~(c == WHITE ? occ >> 8 : occ << 8);
-    score += pawns.structure[c] + 2 * PUSH_SQUARE * (bitCount(pushFree) + bitCount(pushFree & doubled));
+    score += pawns.structure[c] + 2 * PUSH_SQUARE * bitCount(pushFree);
+    // Passed pawns are few: most of the time there is nothing to count twice.
+    if (const Bitboard twice = pushFree & doubled) score += 2 * PUSH_SQUARE * bitCount(twice);
     // A pinned pawn gets no guard bonus, and pinned off its file it cannot
     // advance whatever stands in front of it.
     for (Bitboard b = ownPawns & pinned; b;) {
@@ -157,20 +189,22 @@ __attribute__((always_inline)) static inline int evaluateSide(Colour c, int &for
     b = kinds[QUEEN] & own & unpinned;
     while (b) {
         Square s = popLowestBit(b);
-        Bitboard a = queenAttacks(s, occQ);
+        Bitboard straight, diagonal;
+        const int n = rookMobility(s, occQ, straight) + bishopMobility(s, occQ, diagonal);
         force += 4;
-        pressure += PRESSURE_UNIT * fewCount(a & zone);
-        score += bitCount(a);
+        pressure += PRESSURE_UNIT * fewCount((straight | diagonal) & zone);
+        score += n;
     }
 
     const Bitboard occB = occ & ~(enemyKing | (enemy & (kinds[QUEEN] | kinds[ROOK])));
     b = kinds[BISHOP] & own & unpinned;
     while (b) {
         Square s = popLowestBit(b);
-        Bitboard a = bishopAttacks(s, occB);
+        Bitboard a;
+        const int n = bishopMobility(s, occB, a);
         force += 1;
         pressure += PRESSURE_UNIT * fewCount(a & zone);
-        score += 8 * bitCount(a);
+        score += 8 * n;
     }
 
     const Bitboard freeRooks = kinds[ROOK] & own & unpinned;
@@ -178,10 +212,11 @@ __attribute__((always_inline)) static inline int evaluateSide(Colour c, int &for
     b = freeRooks;
     while (b) {
         Square s = popLowestBit(b);
-        Bitboard a = rookAttacks(s, occR);
+        Bitboard a;
+        const int n = rookMobility(s, occR, a);
         force += 2;
         pressure += PRESSURE_UNIT * fewCount(a & zone);
-        score += 4 * bitCount(a);
+        score += 4 * n;
     }
 
     // Pinned sliders press with all their lines but are mobile only along

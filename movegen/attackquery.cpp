@@ -64,6 +64,7 @@ static constexpr SquareLines buildSquareLines() {
             table.number[a][b] = uint8_t(line);
             if (!line) continue;
             table.set[line][a] |= Bitboard(1) << b;
+            table.lines[a][line > 2] |= Bitboard(1) << b;
             const int step = (df > 0) - (df < 0) + 8 * ((dr > 0) - (dr < 0));
             for (int s = a + step; s != b; s += step) table.between[a][b] |= Bitboard(1) << s;
         }

@@ -16,7 +16,10 @@ static inline Move baseWord(Square from, int kind, Colour side) {
 // lines and the squares between give that without an occupancy lookup, and
 // most targets have no such slider on any line through them at all. The
 // 32-bit build, where the sets of lines and the scan of the candidates take
-// twice the operations, looks the attacks up.
+// twice the operations, looks the attacks up, one line at a time and only on
+// a line that holds such a slider at all (the first entry of each section of
+// the slider table is the empty-board line), after one test of both lines of
+// the kind together: most lines hold none.
 static inline bool kingMaySit(Square t, Colour side, Bitboard occ, Bitboard straight, Bitboard diagonal) {
     Bitboard enemy = pos.colourSets[side ^ 1];
     const Bitboard *k = pos.kindSets;
@@ -28,8 +31,16 @@ static inline bool kingMaySit(Square t, Colour side, Bitboard occ, Bitboard stra
             if (!(squareLines.between[t][popLowestBit(b)] & occ)) return false;
         return true;
     }
-    if (rookAttacks(t, occ) & enemy & (k[ROOK] | k[QUEEN])) return false;
-    if (bishopAttacks(t, occ) & enemy & (k[BISHOP] | k[QUEEN])) return false;
+    const Bitboard rooks = enemy & (k[ROOK] | k[QUEEN]), bishops = enemy & (k[BISHOP] | k[QUEEN]);
+    const Bitboard *line = sliderTable + 128 * t;
+    if (rooks & squareLines.lines[t][0]) {
+        if ((rooks & line[SECTION_RANK]) && (rankAttacks(t, occ) & rooks)) return false;
+        if ((rooks & line[SECTION_FILE]) && (fileAttacks(t, occ) & rooks)) return false;
+    }
+    if (bishops & squareLines.lines[t][1]) {
+        if ((bishops & diagMask[t]) && (diagAttacks(t, occ) & bishops)) return false;
+        if ((bishops & antiDiagMask[t]) && (antiDiagAttacks(t, occ) & bishops)) return false;
+    }
     return true;
 }
 

@@ -29,6 +29,9 @@ struct SquareLines {
     // By colour, kind and square of a king: where a pawn or knight of the
     // other colour checks it (no squares for the other kinds).
     Bitboard contact[2][8][64];
+    // By square: its rank and file, and its two diagonals, the square itself
+    // not in them; side by side, where a lookup of both takes one cache line.
+    Bitboard lines[64][2];
 };
 extern const SquareLines squareLines;
 
@@ -68,14 +71,17 @@ inline Bitboard checkersAfterMove(Colour c, Move m) {
     return result;
 }
 
-// The rank and file through s, s itself in them or not: shifts of constant
-// masks where 64-bit shifts are single instructions, the empty-board lookups
-// elsewhere.
+// The rank and file through s, and its diagonals, s itself in them or not:
+// shifts of constant masks and the diagonal masks where 64-bit words are
+// native, else the table, one load of each half.
 inline Bitboard rookLines(Square s) {
     if (WIDE_WORDS) return (0xFFull << (s & 56)) | (0x0101010101010101ull << (s & 7));
-    return sliderTable[SECTION_RANK + 128 * s] | sliderTable[SECTION_FILE + 128 * s];
+    return squareLines.lines[s][0];
 }
-inline Bitboard bishopLines(Square s) { return diagMask[s] | antiDiagMask[s]; }
+inline Bitboard bishopLines(Square s) {
+    if (WIDE_WORDS) return diagMask[s] | antiDiagMask[s];
+    return squareLines.lines[s][1];
+}
 
 // pinnedAgainst in place, for the evaluation, which asks for the pins of
 // both sides at every call. Sliders of c on a line through s of their kind,

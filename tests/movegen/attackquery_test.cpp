@@ -277,6 +277,10 @@ TEST(AttackQueries, SquarePairTables) {
         EXPECT_EQ(squareLines.set[2][s] & ~squareBit[s], fileAttacks(s, 0));
         EXPECT_EQ(squareLines.set[3][s] & ~squareBit[s], diagAttacks(s, 0));
         EXPECT_EQ(squareLines.set[4][s] & ~squareBit[s], antiDiagAttacks(s, 0));
+        EXPECT_EQ(squareLines.lines[s][0], rookAttacks(s, 0)) << s;
+        EXPECT_EQ(squareLines.lines[s][1], bishopAttacks(s, 0)) << s;
+        EXPECT_EQ(rookLines(s) & ~squareBit[s], rookAttacks(s, 0)) << s;
+        EXPECT_EQ(bishopLines(s) & ~squareBit[s], bishopAttacks(s, 0)) << s;
         for (Colour c = WHITE; c <= BLACK; c++)
             for (int kind = 0; kind < 8; kind++) {
                 const Bitboard expected =
