@@ -38,6 +38,8 @@ const char *const LOPEZ_COORD[] = {
     "d4d5", "c5c4", "c1g5", "h7h6", "g5e3", "d7c5", "d1d2", "h6h5", "e3g5", "f8e7",
 };
 constexpr int LOPEZ_PLIES = 40;
+static_assert(sizeof LOPEZ_SAN / sizeof *LOPEZ_SAN == LOPEZ_PLIES, "a SAN move per ply");
+static_assert(sizeof LOPEZ_COORD / sizeof *LOPEZ_COORD == LOPEZ_PLIES, "a coordinate move per ply");
 
 std::vector<Move> lopezWords(int plies) {
     return wordsOf(std::vector<std::string>(LOPEZ_COORD, LOPEZ_COORD + plies));
@@ -295,7 +297,7 @@ TEST_F(BookReader, OneLineEnds) {
 // At most 32 moves; a full line ends with its own 32 entries and the next
 // slot keeps its first move.
 TEST_F(BookReader, LineLimitOf32Moves) {
-    for (int plies : {30, 31, 32, 33, 40}) {
+    for (int plies : {30, 31, 32, 33, LOPEZ_PLIES}) {
         SCOPED_TRACE(plies);
         const Output o = loadText(std::string(BLACK_TAGS) + lopezOneLine(plies, "*") + BLACK_TAGS +
                                   "1.d4 d5 *\n");
@@ -311,7 +313,8 @@ TEST_F(BookReader, LineLimitOf32Moves) {
     // The last slot: nothing is written past the table (the sanitizer
     // build would catch it).
     std::string book;
-    for (int k = 0; k < BOOK_LINES; k++) book += std::string(BLACK_TAGS) + lopezOneLine(40, "*");
+    for (int k = 0; k < BOOK_LINES; k++)
+        book += std::string(BLACK_TAGS) + lopezOneLine(LOPEZ_PLIES, "*");
     loadText(book);
     EXPECT_EQ(bookLineCount[BLACK], BOOK_LINES);
     EXPECT_EQ(lineOf(BOOK_LINES - 1), lopezWords(32));
@@ -442,7 +445,7 @@ TEST_F(BookReader, SavedGameGivesTheOneLineLine) {
     EXPECT_EQ(saved.out + saved.err, "");
     const std::vector<Move> savedLine = lineOf(0);
     EXPECT_EQ(bookLineSide[0], BLACK);
-    loadText(std::string(BLACK_TAGS) + lopezOneLine(40, "*"));
+    loadText(std::string(BLACK_TAGS) + lopezOneLine(LOPEZ_PLIES, "*"));
     EXPECT_EQ(lineOf(0), savedLine);
     EXPECT_EQ(savedLine, lopezWords(32));
     expectNewGame();
