@@ -33,8 +33,10 @@ build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 	cmake --build build -j $(JOBS)
 
+# clang's i686 code is the faster (about 10% more nodes per second than
+# g++'s); its link-time optimisation needs llvm-ar and the linker's LLVM plugin.
 build32:
-	cmake -S . -B build32 -DCMAKE_BUILD_TYPE=Release -DQUORVANE_M32=ON $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B build32 -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DQUORVANE_M32=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build build32 -j $(JOBS)
 
 asan:

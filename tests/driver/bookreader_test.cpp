@@ -38,6 +38,8 @@ const char *const LOPEZ_COORD[] = {
     "d4d5", "c5c4", "c1g5", "h7h6", "g5e3", "d7c5", "d1d2", "h6h5", "e3g5", "f8e7",
 };
 constexpr int LOPEZ_PLIES = 40;
+static_assert(sizeof LOPEZ_SAN / sizeof *LOPEZ_SAN == LOPEZ_PLIES, "a SAN move per ply");
+static_assert(sizeof LOPEZ_COORD / sizeof *LOPEZ_COORD == LOPEZ_PLIES, "a coordinate move per ply");
 
 std::vector<Move> lopezWords(int plies) {
     return wordsOf(std::vector<std::string>(LOPEZ_COORD, LOPEZ_COORD + plies));
@@ -295,7 +297,7 @@ TEST_F(BookReader, OneLineEnds) {
 // At most 32 moves; a full line ends with its own 32 entries and the next
 // slot keeps its first move.
 TEST_F(BookReader, LineLimitOf32Moves) {
-    for (int plies : {30, 31, 32, 33, 40}) {
+    for (int plies : {30, 31, 32, 33, LOPEZ_PLIES}) {
         SCOPED_TRACE(plies);
         const Output o = loadText(std::string(BLACK_TAGS) + lopezOneLine(plies, "*") + BLACK_TAGS +
                                   "1.d4 d5 *\n");
@@ -311,7 +313,8 @@ TEST_F(BookReader, LineLimitOf32Moves) {
     // The last slot: nothing is written past the table (the sanitizer
     // build would catch it).
     std::string book;
-    for (int k = 0; k < BOOK_LINES; k++) book += std::string(BLACK_TAGS) + lopezOneLine(40, "*");
+    for (int k = 0; k < BOOK_LINES; k++)
+        book += std::string(BLACK_TAGS) + lopezOneLine(LOPEZ_PLIES, "*");
     loadText(book);
     EXPECT_EQ(bookLineCount[BLACK], BOOK_LINES);
     EXPECT_EQ(lineOf(BOOK_LINES - 1), lopezWords(32));
@@ -442,7 +445,7 @@ TEST_F(BookReader, SavedGameGivesTheOneLineLine) {
     EXPECT_EQ(saved.out + saved.err, "");
     const std::vector<Move> savedLine = lineOf(0);
     EXPECT_EQ(bookLineSide[0], BLACK);
-    loadText(std::string(BLACK_TAGS) + lopezOneLine(40, "*"));
+    loadText(std::string(BLACK_TAGS) + lopezOneLine(LOPEZ_PLIES, "*"));
     EXPECT_EQ(lineOf(0), savedLine);
     EXPECT_EQ(savedLine, lopezWords(32));
     expectNewGame();
@@ -658,10 +661,12 @@ TEST_F(BookReader, XboardSavedMatchWithTheProgramName) {
 
 // ---- Bounded fuzz run ----
 
-// A random legal game in coordinates, castling as "O-O" now and then.
-std::vector<std::string> randomGame(std::mt19937 &rng, int plies) {
+// A random legal game in coordinates, castling as "O-O" now and then; its
+// moves as the generator gives them go to words.
+std::vector<std::string> randomGame(std::mt19937 &rng, int plies, std::vector<Move> &words) {
     setPosition(START_FEN);
     std::vector<std::string> moves;
+    words.clear();
     Colour side = WHITE;
     for (int i = 0; i < plies; i++) {
         listMoves(attackersOf(pos.kingSquare[side], side), side, 0);
@@ -679,6 +684,7 @@ std::vector<std::string> randomGame(std::mt19937 &rng, int plies) {
             if (movePromotion(m)) t += char(PIECE_LETTERS[movePromotion(m)] + 32);
         }
         moves.push_back(t);
+        words.push_back(m);
         makeMove(side, m);
         side ^= 1;
     }
@@ -686,14 +692,17 @@ std::vector<std::string> randomGame(std::mt19937 &rng, int plies) {
     return moves;
 }
 
-std::string randomTags(std::mt19937 &rng) {
-    switch (rng() % 4) {
-    case 0: return BLACK_TAGS;
-    case 1: return WHITE_TAGS;
-    case 2: return "[White \"Quorvane\"]\n[Black \"Quorvane\"]\n";
-    default: return "[Event \"?\"]\n";
-    }
-}
+// Tags naming the engine as Black, as White, as both (the later tag
+// decides) or not at all, and the side they give the line (2: none).
+const struct {
+    const char *text;
+    int side;
+} TAG_SETS[] = {
+    {BLACK_TAGS, BLACK},
+    {WHITE_TAGS, WHITE},
+    {"[White \"Quorvane\"]\n[Black \"Quorvane\"]\n", BLACK},
+    {"[Event \"?\"]\n", 2},
+};
 
 std::string oneLineGame(const std::vector<std::string> &moves) {
     std::string s;
@@ -752,12 +761,31 @@ std::string damaged(std::mt19937 &rng, std::string s) {
     return s;
 }
 
+// A whole game of at most maxPlies: tags, then a random game in the
+// one-line form or as an interface saves it; words and side are the line it
+// must give.
+struct BookGame {
+    std::string text;
+    std::vector<Move> words;
+    int side;
+};
+
+BookGame wholeGame(std::mt19937 &rng, int maxPlies) {
+    BookGame g;
+    const std::vector<std::string> moves = randomGame(rng, 1 + int(rng() % maxPlies), g.words);
+    // Drawn one after the other: the operands of + may be evaluated in
+    // either order, and the book must be the same on every compiler.
+    const std::string body = rng() % 2 ? oneLineGame(moves) : savedGame(rng, moves);
+    const auto &tags = TAG_SETS[rng() % 4];
+    g.text = tags.text + std::string("\n") + body;
+    g.side = tags.side;
+    return g;
+}
+
 std::string randomBook(std::mt19937 &rng, int games) {
     std::string book;
     for (int g = 0; g < games; g++) {
-        const std::vector<std::string> moves = randomGame(rng, 1 + int(rng() % 50));
-        std::string game =
-            randomTags(rng) + "\n" + (rng() % 2 ? oneLineGame(moves) : savedGame(rng, moves));
+        std::string game = wholeGame(rng, 50).text;
         switch (rng() % 8) {
         case 0: game = damaged(rng, game); break;
         case 1: game.resize(rng() % game.size()); break;                   // truncated
@@ -797,13 +825,39 @@ TEST_F(BookReader, FuzzedBooksKeepTheInvariants) {
         liveLines += bookLineCount[WHITE] + bookLineCount[BLACK];
     }
     EXPECT_GT(liveLines, 100);
-    // One book of 2000 games: the first 1024 fill the table.
+    // One book of 2000 games, damaged ones among them, past the table's end.
     writeBook(randomBook(rng, 2000));
     load();
     expectConsistentBook("2000 games");
     expectNewGame();
     EXPECT_GT(bookLineCount[WHITE] + bookLineCount[BLACK], 300);
-    EXPECT_NE(bookMoves[BOOK_LINE_MOVES * (BOOK_LINES - 1)], 0) << "the table was not filled";
+    // 2000 whole games: each of the first 1024 fills its own slot with its
+    // first 32 moves, in both forms and with every kind of tags, and no game
+    // after them is read. (Which slot a damaged game ends in is the reader's
+    // own business, and the last slot of a damaged book may well be empty.)
+    // At most 36 plies, so that a one-line game fits in one line of the
+    // reader's buffer: the rest of a longer line is read as a line of its own.
+    std::vector<BookGame> games;
+    std::string book;
+    for (int g = 0; g < 2000; g++) {
+        games.push_back(wholeGame(rng, 36));
+        book += games.back().text;
+    }
+    writeBook(book);
+    load();
+    int count[2] = {0, 0};
+    for (int k = 0; k < BOOK_LINES; k++) {
+        const std::vector<Move> &words = games[k].words;
+        const size_t stored = words.size() < BOOK_LINE_MOVES ? words.size() : BOOK_LINE_MOVES;
+        EXPECT_EQ(lineOf(k), std::vector<Move>(words.begin(), words.begin() + stored))
+            << "slot " << k;
+        EXPECT_EQ(bookLineSide[k], games[k].side) << "slot " << k;
+        if (games[k].side != 2) count[games[k].side]++;
+    }
+    EXPECT_EQ(bookLineCount[WHITE], count[WHITE]);
+    EXPECT_EQ(bookLineCount[BLACK], count[BLACK]);
+    expectConsistentBook("2000 whole games");
+    expectNewGame();
 }
 
 } // namespace

@@ -92,6 +92,9 @@ class Fuzzer {
   public:
     explicit Fuzzer(unsigned seed) : rng(seed) {}
 
+    // Two draws never meet as operands of + or as arguments of one call,
+    // whose order of evaluation each compiler chooses: the lines must be
+    // the same with every compiler.
     int below(int n) { return int(rng() % unsigned(n)); }
     bool chance(int percent) { return below(100) < percent; }
 
@@ -146,7 +149,12 @@ class Fuzzer {
             case 2: f[at] = alphabet[below(int(sizeof alphabet) - 1)]; break;
             case 3: f = f.substr(0, at); break;
             case 4: f.insert(at, f.substr(at, size_t(below(20)))); break;
-            case 5: f += " " + std::to_string(below(1000000)) + " -" + std::to_string(below(100)); break;
+            case 5: {
+                const int second = below(100);
+                const int first = below(1000000);
+                f += " " + std::to_string(first) + " -" + std::to_string(second);
+                break;
+            }
             default: f.insert(at, randomBytes(6)); break;
             }
         }
@@ -200,8 +208,15 @@ class Fuzzer {
 
     std::string nextLine() {
         switch (below(12)) {
-        case 0: return randomBytes(400) + lineEnd();
-        case 1: return std::string(size_t(250 + below(300)), char(32 + below(95))) + lineEnd();
+        case 0: {
+            const std::string end = lineEnd();
+            return randomBytes(400) + end;
+        }
+        case 1: {
+            const std::string end = lineEnd();
+            const char ch = char(32 + below(95));
+            return std::string(size_t(250 + below(300)), ch) + end;
+        }
         case 2:
         case 3: return keywordLine();
         case 4:
