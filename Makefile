@@ -36,6 +36,10 @@ build:
 # clang's i686 code is the faster (about 10% more nodes per second than
 # g++'s); its link-time optimisation needs llvm-ar and the linker's LLVM plugin.
 build32:
+	@# A folder configured for another compiler is configured afresh: CMake's
+	@# own switch of compiler would drop the options given here, -m32 with them.
+	@if [ -f build32/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' build32/CMakeCache.txt; then \
+		rm -rf build32/CMakeCache.txt build32/CMakeFiles; fi
 	cmake -S . -B build32 -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DQUORVANE_M32=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build build32 -j $(JOBS)
 
