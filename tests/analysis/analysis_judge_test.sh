@@ -68,4 +68,4 @@ d=$(copy sound crashed)
 echo 1 >"$d/status"
 check "xboard ended by itself" "$d" "$game" faulty "xboard ended by itself with status 1"
 
-finish "analysis judge"
+finish "analysis judge: all checks passed"

@@ -5,15 +5,9 @@
 set -u
 engine=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 books=$3/book
-work=$(mktemp -d)
+. "$(dirname "$0")/../tools/failures.sh"
 trap 'exec 3>&- 2>/dev/null; kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
 pid=
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # Starts the engine in a fresh directory holding the given book file (none
 # when the argument is empty, an empty file for "empty"); lines go in
@@ -246,8 +240,4 @@ for book in "" empty no-engine-game.pgn; do
     [ -z "$(sed -n 1p "$out")" ] || fail "$what: output before the greeting"
 done
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "book: all checks passed"
+finish "book: all checks passed"

@@ -4,14 +4,7 @@
 # Usage: startup_test.sh ENGINE PERFT DATA_DIR
 set -u
 engine=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/../tools/failures.sh"
 
 # Runs the engine with the given input text and arguments; the output goes
 # to $work/out, the exit status to $status.
@@ -137,8 +130,4 @@ run '' bench 2
 ! cmp -s <(counts "$work/out") <(counts "$work/bench1") ||
     fail "bench 2 searched as bench 1"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "startup: all checks passed"
+finish "startup: all checks passed"

@@ -6,14 +6,8 @@
 # Usage: uci_test.sh ENGINE PERFT DATA_DIR
 set -u
 engine=$(readlink -f "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/../tools/failures.sh"
 cd "$work" || exit 1
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # The info lines of the last search in the output, without time and nps.
 last_search() {
@@ -46,8 +40,4 @@ $(diff <(echo "$fresh") <(last_search 3 <cleared.out))"
 [ "$(last_search 3 <kept.out)" != "$fresh" ] ||
     fail "without ucinewgame the search counts as a fresh engine's; the test shows nothing"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "uci: ucinewgame searches as a fresh engine"
+finish "uci: ucinewgame searches as a fresh engine"

@@ -7,13 +7,7 @@
 set -u
 cd "$(dirname "$0")/../.."
 engine_bin=${1:-build/quorvane}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. tests/tools/failures.sh
 
 install_into() { # DESTDIR PREFIX
     make -s --no-print-directory -o build install DESTDIR="$1" PREFIX="$2" ENGINE_BIN="$engine_bin" \
@@ -82,8 +76,4 @@ for k in $keywords; do
     grep -qxF -- "$k" <<<"$terms" || fail "the man page does not list the command $k"
 done
 
-if [ "$failures" -ne 0 ]; then
-    echo "install: $failures failure(s)"
-    exit 1
-fi
-echo "install: the three files for PREFIX /usr, /usr/local and /opt/games; uninstall leaves only other files"
+finish "install: the three files for PREFIX /usr, /usr/local and /opt/games; uninstall leaves only other files"

@@ -11,13 +11,7 @@ set -u
 export LC_ALL=C
 cd "$(dirname "$0")/../.."
 root=$(pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. tests/tools/failures.sh
 
 version=$(head -n 1 debian/changelog | awk '{ print $2 }' | tr -d '()')
 greeting=$(printf 'quit\n' | build/quorvane | sed -n 2p)
@@ -97,8 +91,4 @@ for bits in 64 32; do
     fi
 done
 
-if [ "$failures" -ne 0 ]; then
-    echo "package: $failures failure(s)"
-    exit 1
-fi
-echo "package: the .deb holds what make install puts in /usr, installs and runs; the zips hold engine, README, licence and book"
+finish "package: the .deb holds what make install puts in /usr, installs and runs; the zips hold engine, README, licence and book"

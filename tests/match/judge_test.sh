@@ -7,14 +7,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 fixtures=$here/fixtures
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$here/../tools/failures.sh"
 
 # check NAME DIR COLOUR PONDER EXPECT SCORE TEXT [SECONDS]
 #   EXPECT normal or abnormal; SCORE the expected score line (win, loss, draw,
@@ -152,8 +145,4 @@ d=$(uci_copy mate-as-black uci-no-log)
 rm "$d/polyglot.log"
 check "UCI: no polyglot log" "$d" black 0 abnormal win "no polyglot log"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "judge: all checks passed"
+finish "judge: all checks passed"

@@ -49,4 +49,4 @@ sed -i '/^step: done$/d' "$work/stopped/steps"
 echo "person: no reply to Nf3 within 60 s" >>"$work/stopped/steps"
 check "a step not done" "$work/stopped" faulty "the steps stopped: person: no reply to Nf3 within 60 s"
 
-finish "person judge"
+finish "person judge: all checks passed"

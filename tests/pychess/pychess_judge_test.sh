@@ -50,4 +50,4 @@ d=$(changed silent "/^11:10:57.181 .*setboard rnbqkbnr\/pppppppp\/8\/8\/4P3/,/^1
 check "a position without a hint" "$d" 6 faulty "1 of 13 positions got no thinking line from the hint analyser, the first rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"
 check "no log" "$work/none.log" 6 faulty "PyChess wrote no log"
 
-finish "pychess judge"
+finish "pychess judge: all checks passed"

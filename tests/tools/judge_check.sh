@@ -1,12 +1,7 @@
-# Shared by the tests of the judges: a scratch folder, a count of failures
-# and the check of one verdict. Source it after setting `here`.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# Shared by the tests of the judges: the check of one verdict, beside the
+# scratch folder and failure count of every script test. Source it after
+# setting `here`.
+. "$here/../tools/failures.sh"
 
 # verdict NAME EXPECT TEXT OUT STATUS: the judge printed OUT and ended with
 # STATUS; EXPECT sound or faulty; TEXT must be in OUT ("" for nothing).
@@ -18,13 +13,4 @@ verdict() {
         fail "$name: judged sound: $out"
     fi
     [ -z "$text" ] || grep -qF -- "$text" <<<"$out" || fail "$name: expected \"$text\" in: $out"
-}
-
-# finish WHAT: the test's last line and status.
-finish() {
-    if [ "$failures" -ne 0 ]; then
-        echo "$failures failure(s)"
-        exit 1
-    fi
-    echo "$1: all checks passed"
 }
