@@ -106,13 +106,12 @@ static inline int fewCount(Bitboard b) {
 // Attacks of a rook or bishop on s into a, the number of squares in them
 // returned: the two lines of each are disjoint.
 static inline int rookMobility(Square s, Bitboard occ, Bitboard &a) {
-    const int rank = SECTION_RANK + 128 * s + rankIndex(occ, s), file = SECTION_FILE + 128 * s + fileIndex(occ, s);
+    const size_t rank = rankEntry(s, occ), file = fileEntry(s, occ);
     a = sliderTable[rank] | sliderTable[file];
     return lineCount[rank] + lineCount[file];
 }
 static inline int bishopMobility(Square s, Bitboard occ, Bitboard &a) {
-    const int diag = SECTION_DIAG + 128 * s + diagonalIndex(occ & diagMask[s]);
-    const int anti = SECTION_ANTIDIAG + 128 * s + diagonalIndex(occ & antiDiagMask[s]);
+    const size_t diag = diagEntry(s, occ), anti = antiDiagEntry(s, occ);
     a = sliderTable[diag] | sliderTable[anti];
     return lineCount[diag] + lineCount[anti];
 }

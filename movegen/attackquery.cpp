@@ -22,10 +22,8 @@ Bitboard attackersOf(Square s, Colour side) {
     if (!WIDE_WORDS) {
         const Bitboard occ = occupancy();
         const Bitboard *lines[4] = {
-            &sliderTable[SECTION_RANK + 128 * s + rankIndex(occ, s)],
-            &sliderTable[SECTION_FILE + 128 * s + fileIndex(occ, s)],
-            &sliderTable[SECTION_DIAG + 128 * s + diagonalIndex(occ & diagMask[s])],
-            &sliderTable[SECTION_ANTIDIAG + 128 * s + diagonalIndex(occ & antiDiagMask[s])]};
+            &sliderTable[rankEntry(s, occ)], &sliderTable[fileEntry(s, occ)], &sliderTable[diagEntry(s, occ)],
+            &sliderTable[antiDiagEntry(s, occ)]};
         const uint32_t low = attackersInHalf(0, s, side, lines);
         return Bitboard(attackersInHalf(1, s, side, lines)) << 32 | low;
     }

@@ -3,13 +3,10 @@
 // undoes it; the clocks, flags and material come back from the undo record.
 #include "position.h"
 
-// pieceKey with unsigned operands, which index without sign extensions.
-static inline HashKey keyOf(unsigned kind, unsigned c, unsigned s) { return keyTable[s + 64 * kind + 512 * c]; }
-
 static inline void togglePiece(unsigned kind, unsigned c, unsigned s) {
     pos.kindSets[kind] ^= squareBit[s];
     pos.colourSets[c] ^= squareBit[s];
-    pos.boardKey ^= keyOf(kind, c, s);
+    pos.boardKey ^= pieceKey(kind, c, s);
 }
 
 // The rare parts of a move, kept out of line so that the common path of
@@ -56,7 +53,7 @@ void applyMove(Colour colour, Move m) {
     if (pos.plyClock >= 128 << 10) pos.plyClock = 127 << 10 | (pos.plyClock & 0x3FF);
     pos.colourSets[c] ^= fromTo;
     pos.kindSets[piece] ^= fromTo;
-    pos.boardKey ^= keyOf(piece, c, f) ^ keyOf(piece, c, t);
+    pos.boardKey ^= pieceKey(piece, c, f) ^ pieceKey(piece, c, t);
     pos.stateFlags &= CASTLE_ALL;
 
     if (captured) {

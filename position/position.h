@@ -184,35 +184,32 @@ inline size_t diagonalIndex(Bitboard lineOcc) {
     return ((uint32_t(lineOcc) | uint32_t(lineOcc >> 32)) * 0x01010101u) >> 24 & 0x7E;
 }
 
-inline Bitboard rankAttacks(Square s, Bitboard occ) {
-    return sliderTable[SECTION_RANK + 128 * squareOffset(s) + rankIndex(occ, s)];
+// Entry of the slider table for the attacks along one line through s; the
+// x-rays stand SECTION_XRAY further on. Callers that want more than the
+// attacks (the counts of their squares, say) index their own tables by it.
+inline size_t rankEntry(Square s, Bitboard occ) {
+    return SECTION_RANK + 128 * squareOffset(s) + rankIndex(occ, s);
 }
-inline Bitboard fileAttacks(Square s, Bitboard occ) {
-    return sliderTable[SECTION_FILE + 128 * squareOffset(s) + fileIndex(occ, s)];
+inline size_t fileEntry(Square s, Bitboard occ) {
+    return SECTION_FILE + 128 * squareOffset(s) + fileIndex(occ, s);
 }
-inline Bitboard diagAttacks(Square s, Bitboard occ) {
-    size_t o = squareOffset(s);
-    return sliderTable[SECTION_DIAG + 128 * o + diagonalIndex(occ & diagMask[o])];
+inline size_t diagEntry(Square s, Bitboard occ) {
+    const size_t o = squareOffset(s);
+    return SECTION_DIAG + 128 * o + diagonalIndex(occ & diagMask[o]);
 }
-inline Bitboard antiDiagAttacks(Square s, Bitboard occ) {
-    size_t o = squareOffset(s);
-    return sliderTable[SECTION_ANTIDIAG + 128 * o + diagonalIndex(occ & antiDiagMask[o])];
+inline size_t antiDiagEntry(Square s, Bitboard occ) {
+    const size_t o = squareOffset(s);
+    return SECTION_ANTIDIAG + 128 * o + diagonalIndex(occ & antiDiagMask[o]);
 }
-inline Bitboard rankXray(Square s, Bitboard occ) {
-    return sliderTable[SECTION_XRAY + SECTION_RANK + 128 * squareOffset(s) + rankIndex(occ, s)];
-}
-inline Bitboard fileXray(Square s, Bitboard occ) {
-    return sliderTable[SECTION_XRAY + SECTION_FILE + 128 * squareOffset(s) + fileIndex(occ, s)];
-}
-inline Bitboard diagXray(Square s, Bitboard occ) {
-    size_t o = squareOffset(s);
-    return sliderTable[SECTION_XRAY + SECTION_DIAG + 128 * o + diagonalIndex(occ & diagMask[o])];
-}
-inline Bitboard antiDiagXray(Square s, Bitboard occ) {
-    size_t o = squareOffset(s);
-    return sliderTable[SECTION_XRAY + SECTION_ANTIDIAG + 128 * o +
-                       diagonalIndex(occ & antiDiagMask[o])];
-}
+
+inline Bitboard rankAttacks(Square s, Bitboard occ) { return sliderTable[rankEntry(s, occ)]; }
+inline Bitboard fileAttacks(Square s, Bitboard occ) { return sliderTable[fileEntry(s, occ)]; }
+inline Bitboard diagAttacks(Square s, Bitboard occ) { return sliderTable[diagEntry(s, occ)]; }
+inline Bitboard antiDiagAttacks(Square s, Bitboard occ) { return sliderTable[antiDiagEntry(s, occ)]; }
+inline Bitboard rankXray(Square s, Bitboard occ) { return sliderTable[SECTION_XRAY + rankEntry(s, occ)]; }
+inline Bitboard fileXray(Square s, Bitboard occ) { return sliderTable[SECTION_XRAY + fileEntry(s, occ)]; }
+inline Bitboard diagXray(Square s, Bitboard occ) { return sliderTable[SECTION_XRAY + diagEntry(s, occ)]; }
+inline Bitboard antiDiagXray(Square s, Bitboard occ) { return sliderTable[SECTION_XRAY + antiDiagEntry(s, occ)]; }
 inline Bitboard rookAttacks(Square s, Bitboard occ) {
     return rankAttacks(s, occ) | fileAttacks(s, occ);
 }
@@ -249,8 +246,9 @@ inline HashKey positionKeyOf(HashKey board, int flags, Colour c) {
 }
 inline HashKey positionKey(Colour c) { return positionKeyOf(pos.boardKey, pos.stateFlags, c); }
 
+// Unsigned operands: the 64-bit build indexes without sign extensions.
 inline HashKey pieceKey(int kind, Colour c, Square s) {
-    return keyTable[s + 64 * kind + 512 * c];
+    return keyTable[unsigned(s) + 64 * unsigned(kind) + 512 * unsigned(c)];
 }
 
 // Start-up and tables.
