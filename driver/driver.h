@@ -3,6 +3,8 @@
 // the input poll and the thinking step.
 #pragma once
 
+#include <mutex>
+
 #include "../movegen/movegen.h"
 #include "../search/search.h"
 
@@ -137,8 +139,29 @@ int runUci();
 void startUci();
 int runUciLine(const char *line);
 
+// ---- Input ----
+// Standard input is read by a thread of its own from startInputReader on;
+// tests feed the same buffer with feedInput instead (end: the input ends
+// after text). readInputLine takes a line as fgets does (at most size - 1
+// bytes, up to and with the line end) and blocks until there is one; false
+// at the end of input.
+void startInputReader();
+void feedInput(const char *text, size_t length, bool end = false);
+inline void feedInput(const char *text) { feedInput(text, strlen(text)); }
+void resetInput();
+bool readInputLine(char *line, int size);
+// A whole line, or the end of input, waits.
+bool inputLineWaiting();
+// Blocks until a line or the end of input waits, or wakeInputWait is called.
+void waitForInputOrWake();
+void wakeInputWait();
+// Output from the search threads and from the lines read during a search
+// is written whole under this lock.
+extern std::recursive_mutex outputLock;
+
 // ---- Input while thinking ----
-uint32_t pollInput();
+// One line read and dealt with while the engine searches (xboard); 1 when
+// it ends the search.
 int handlePonderLine();
 
 // ---- Thinking step ----
@@ -157,6 +180,7 @@ struct ThinkProtocol {
     void (*budget)();
     void (*iterationDone)(int32_t elapsed);
     int (*moveChosen)(int depthLimit, int32_t elapsed);
+    int (*searchLine)(); // a line read while the search runs; 1 when it stops it
 };
 extern const ThinkProtocol *thinkProtocol;
 enum ThinkMode {
@@ -176,6 +200,8 @@ void abandonSearch();
 // After a ponder hit: the limits from the clock as the interface last sent
 // it, still counted from the start of the ponder search.
 void refreshTimeBudget();
+// Limits for the next search, or for the running one.
+void applyTimeBudget(int64_t softLimit, int64_t hardLimit);
 // The limits of a fixed time per move ("st", UCI's "movetime"), in ms.
 void fixedTimeBudget(int64_t moveMs, int64_t &softLimit, int64_t &hardLimit);
 void writePrincipalLine();

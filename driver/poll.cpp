@@ -1,21 +1,18 @@
-// Input that arrives while the engine thinks. The search asks every 65536
-// nodes and the line is read here: while it ponders, by the rules of a
-// ponder search; while it thinks on its own move or analyses, a line that
-// changes nothing the search depends on is run at once and the search goes
-// on, "?" makes it move now, and any other line stops it and waits in
-// pendingLine for the main loop.
+// Input that arrives while the engine thinks, read here while the search
+// threads run: while it ponders, by the rules of a ponder search; while it
+// thinks on its own move or analyses, a line that changes nothing the
+// search depends on is run at once and the search goes on, "?" makes it
+// move now, and any other line stops it and waits in pendingLine for the
+// main loop.
 #include <cstdio>
 #include <cstring>
 
-#include "../platform/platform.h"
 #include "driver.h"
-
-uint32_t pollInput() { return inputWaiting() ? 1 : 0; }
 
 static void readPendingLine() {
     // End of input ends the program as "quit" does, once the pondered move
     // has been taken back.
-    if (!fgets(engine.pendingLine, LINE_READ_COUNT, stdin)) strcpy(engine.pendingLine, "quit\n");
+    if (!readInputLine(engine.pendingLine, LINE_READ_COUNT)) strcpy(engine.pendingLine, "quit\n");
 }
 
 static int handlePonderingLine() {
@@ -72,20 +69,4 @@ static int handleSearchingLine() {
     return 0;
 }
 
-int handlePonderLine() {
-    // The interface sends its clocks and its move as three lines at once. A
-    // line that lets the search go on is followed at once by the next one
-    // waiting, not a check later: at a fast time control those checks would
-    // cost the reply a good part of its budget. A ponder hit ends the
-    // reading: what follows is for the real search's own check.
-    if (!engine.pondering) {
-        for (;;) {
-            const int stop = handleSearchingLine();
-            if (stop || !pollInput()) return stop;
-        }
-    }
-    for (;;) {
-        const int stop = handlePonderingLine();
-        if (stop || !engine.pondering || !pollInput()) return stop;
-    }
-}
+int handlePonderLine() { return engine.pondering ? handlePonderingLine() : handleSearchingLine(); }

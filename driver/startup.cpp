@@ -33,9 +33,7 @@ void startEngine(int argc, char **argv) {
     ignoreInterrupt();
     initTables();
     adviseLargePages();
-    searchHooks.pondering = &engine.pondering;
-    searchHooks.pollInput = pollInput;
-    searchHooks.handlePonderLine = handlePonderLine;
+    startInputReader();
 
     loadBook();
 
@@ -70,7 +68,7 @@ int readInput() {
     char line[LINE_BUFFER_SIZE];
     if (engine.pendingLine[0]) {
         memcpy(line, engine.pendingLine, LINE_BUFFER_SIZE);
-    } else if (!fgets(line, LINE_READ_COUNT, stdin)) {
+    } else if (!readInputLine(line, LINE_READ_COUNT)) {
         return STEP_QUIT; // end of input ends the program as "quit" does
     }
     engine.pendingLine[0] = 0;

@@ -6,6 +6,8 @@
 
 #include "driver.h"
 
+std::recursive_mutex outputLock;
+
 void writePrincipalLine() {
     if (engine.ponderMove) {
         printf("(");
@@ -34,14 +36,29 @@ void fixedTimeBudget(int64_t moveMs, int64_t &softLimit, int64_t &hardLimit) {
     softLimit = 2 * deadline;
 }
 
-void refreshTimeBudget() {
-    if (engine.fixedMoveMs > 0) {
-        fixedTimeBudget(engine.fixedMoveMs, stats.softLimit, stats.hardLimit);
-        return;
+// Set while the search threads run: limits then go to them, not to the
+// records that the next search starts from.
+static bool searchThreadsRunning;
+
+void applyTimeBudget(int64_t softLimit, int64_t hardLimit) {
+    if (searchThreadsRunning) {
+        updateSearchLimits(softLimit, hardLimit);
+    } else {
+        stats.softLimit = softLimit;
+        stats.hardLimit = hardLimit;
     }
-    const int32_t clock = engine.clockCentis > CLOCK_RESERVE_CENTIS ? engine.clockCentis - CLOCK_RESERVE_CENTIS : 0;
-    timeBudget(clock, engine.levelMoves, engine.levelIncrement, rootPlyClock, stats.softLimit,
-               stats.hardLimit);
+}
+
+void refreshTimeBudget() {
+    int64_t soft, hard;
+    if (engine.fixedMoveMs > 0) {
+        fixedTimeBudget(engine.fixedMoveMs, soft, hard);
+    } else {
+        const int32_t clock =
+            engine.clockCentis > CLOCK_RESERVE_CENTIS ? engine.clockCentis - CLOCK_RESERVE_CENTIS : 0;
+        timeBudget(clock, engine.levelMoves, engine.levelIncrement, rootPlyClock, soft, hard);
+    }
+    applyTimeBudget(soft, hard);
 }
 
 // What "." and "hint" need from the searches. searchRunning while think
@@ -64,7 +81,7 @@ static int32_t elapsedSince(uint64_t start) { return int32_t(currentTimeMs() - s
 
 static void printThinkingLine(int32_t elapsed) {
     printf("%2d %5d %6d %9lu  ", stats.iteration, stats.iterationScores[stats.iteration], elapsed / 10,
-           (unsigned long)uint32_t(stats.nodes + stats.quiesceNodes));
+           (unsigned long)uint32_t(stats.nodes + stats.quiesceNodes + helperNodes()));
     writePrincipalLine();
     printf("\n");
 }
@@ -94,14 +111,21 @@ void writeSearchStatus() {
         return;
     }
     const int32_t elapsed = searchRunning ? elapsedSince(stats.startTime) : lastElapsed;
-    int depth = stats.iteration, left = 0;
-    if (searchRunning) left = stats.rootMoveCount - stats.rootMovesStarted;
+    // While the search threads run, their progress; after, the records they left.
+    const SearchControl &c = searchControl;
+    const bool live = searchThreadsRunning;
+    const uint64_t nodes = live ? c.mainNodes.load(std::memory_order_relaxed) + helperNodes()
+                                : stats.nodes + stats.quiesceNodes + helperNodes();
+    int depth = live ? c.iteration.load(std::memory_order_relaxed) : stats.iteration, left = 0;
+    const Move rootMove = live ? c.rootMove.load(std::memory_order_relaxed) : stats.rootMove;
+    if (searchRunning)
+        left = stats.rootMoveCount - (live ? c.rootMovesStarted.load(std::memory_order_relaxed) : stats.rootMovesStarted);
     else depth = finishedDepth;
-    printf("stat01: %d %lu %d %d %d", elapsed / 10, (unsigned long)uint32_t(stats.nodes + stats.quiesceNodes),
-           depth, left < 0 ? 0 : left, stats.rootMoveCount);
-    if (searchRunning && stats.rootMove) {
+    printf("stat01: %d %lu %d %d %d", elapsed / 10, (unsigned long)uint32_t(nodes), depth, left < 0 ? 0 : left,
+           stats.rootMoveCount);
+    if (searchRunning && rootMove) {
         printf(" ");
-        writeMove(stats.rootMove);
+        writeMove(rootMove);
     }
     printf("\n");
 }
@@ -137,8 +161,47 @@ static int playChosenMove(int depthLimit, int32_t elapsed) {
     return result;
 }
 
-static const ThinkProtocol XBOARD_THINKING = {refreshTimeBudget, printThinkingLine, playChosenMove};
+static const ThinkProtocol XBOARD_THINKING = {refreshTimeBudget, printThinkingLine, playChosenMove, handlePonderLine};
 const ThinkProtocol *thinkProtocol = &XBOARD_THINKING;
+
+// The iteration reports, called in the main search thread with its records.
+static void gameIterationDone(int32_t elapsed) {
+    std::lock_guard<std::recursive_mutex> g(outputLock);
+    if (engine.postThinking) thinkProtocol->iterationDone(elapsed);
+}
+
+static void analysisIterationDone(int32_t elapsed) {
+    std::lock_guard<std::recursive_mutex> g(outputLock);
+    finishedDepth = stats.iteration;
+    analysisHint = pvTable[0][0];
+    if (engine.postThinking) thinkProtocol->iterationDone(elapsed);
+}
+
+// The search on the search threads while this one reads the input: each
+// line is dealt with as the protocol asks, the first that ends the search
+// stops it, and the lines after it wait for the main loop. Once the search
+// has ended, by itself or stopped, its records are this thread's.
+static int32_t runSearch(int depthLimit, bool analysing) {
+    searchControl.pondering.store(engine.pondering != 0, std::memory_order_relaxed);
+    const IterationJob job{depthLimit, analysing, analysing ? analysisIterationDone : gameIterationDone};
+    searchThreadsRunning = true;
+    startSearch(job, wakeInputWait);
+    bool stopped = false;
+    while (!stopped && !searchFinished()) {
+        waitForInputOrWake();
+        while (!stopped && !searchFinished() && inputLineWaiting()) {
+            std::lock_guard<std::recursive_mutex> g(outputLock);
+            if (thinkProtocol->searchLine()) {
+                stopSearch();
+                stopped = true;
+            }
+            searchControl.pondering.store(engine.pondering != 0, std::memory_order_relaxed);
+        }
+    }
+    const int32_t elapsed = waitForSearch();
+    searchThreadsRunning = false;
+    return elapsed;
+}
 
 int think(ThinkMode mode) {
     const bool analysing = mode == THINK_ANALYSE;
@@ -196,41 +259,14 @@ int think(ThinkMode mode) {
     // Interfaces send their set-ups in bursts: lines that already wait and
     // end this analysis are run before it begins, not a check later.
     if (!fromBook) searchRunning = 1;
-    if (analysing && searchHooks.pollInput && searchHooks.pollInput() && searchHooks.handlePonderLine()) {
+    if (analysing && inputLineWaiting() && thinkProtocol->searchLine()) {
         searchRunning = 0;
         engine.analysisPending = 1;
         return STEP_OK;
     }
     if (!fromBook) {
         analysisRunning = analysing;
-        for (stats.iteration = 1; stats.iteration <= depthLimit; stats.iteration++) {
-            stats.scoreDropped = 0;
-            stats.rootMovesStarted = 0;
-            const int score = search(checkers, side, stats.iteration, 0, -32000, 32000, 1, 0);
-            stats.iterationScores[stats.iteration] = score;
-            elapsed = elapsedSince(stats.startTime);
-            if (stats.searchAborted && pvLength[0] == 0) {
-                stats.iteration--;
-                break;
-            }
-            if (analysing) {
-                // Only whole iterations: a line that stopped this one may
-                // already have changed the position the interface shows.
-                if (stats.searchAborted) break;
-                finishedDepth = stats.iteration;
-                analysisHint = pvTable[0][0];
-                if (engine.postThinking) thinkProtocol->iterationDone(elapsed);
-                // A forced mate, for either side, is the end of what there is to find.
-                if (stats.iteration >= 32000 - score || stats.iteration >= 32000 + score) break;
-                continue;
-            }
-            if (engine.postThinking && pvLength[0] > 0) thinkProtocol->iterationDone(elapsed);
-            if (!engine.pondering &&
-                (stats.iteration >= 32000 - score ||
-                 uint64_t(uint32_t(elapsed)) > (uint64_t(stats.softLimit) >> 1)))
-                break;
-            if (stats.searchAborted) break;
-        }
+        elapsed = runSearch(depthLimit, analysing);
         analysisRunning = 0;
         lastElapsed = elapsed;
     }

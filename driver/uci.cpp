@@ -60,11 +60,13 @@ static bool sameIgnoringCase(const char *a, const char *b) {
 // Reads one line into lineBuffer; 0 at the end of input. A line too long
 // for the buffer is read to its end and refused.
 static int readLine() {
-    if (!fgets(lineBuffer, UCI_LINE_SIZE, stdin)) return 0;
+    if (!readInputLine(lineBuffer, UCI_LINE_SIZE)) return 0;
     const size_t n = strlen(lineBuffer);
     if (n == size_t(UCI_LINE_SIZE - 1) && lineBuffer[n - 1] != '\n') {
-        int c;
-        do c = getchar(); while (c != EOF && c != '\n');
+        char rest[256];
+        size_t got;
+        do got = readInputLine(rest, sizeof rest) ? strlen(rest) : 0;
+        while (got > 0 && rest[got - 1] != '\n');
         printf("info string line longer than %d characters ignored\n", UCI_LINE_SIZE - 2);
         lineBuffer[0] = 0;
     }
@@ -123,7 +125,7 @@ static int infoPvLength;
 
 static void printInfo(int32_t elapsed) {
     infoPvLength = pvLength[0];
-    const uint64_t nodes = stats.nodes + stats.quiesceNodes;
+    const uint64_t nodes = stats.nodes + stats.quiesceNodes + helperNodes();
     printf("info depth %d score ", stats.iteration);
     printScore(stats.iterationScores[stats.iteration]);
     printf(" nodes %" PRIu64 " nps %" PRIu64 " time %d pv", nodes,
@@ -161,8 +163,7 @@ static void uciBudget() {
         if (fixedHard < hard) hard = fixedHard;
         if (fixedSoft < soft) soft = fixedSoft;
     }
-    stats.softLimit = soft;
-    stats.hardLimit = hard;
+    applyTimeBudget(soft, hard);
 }
 
 static int handleSearchLine();
@@ -194,7 +195,7 @@ static int reportBestMove(int, int32_t) {
     return STEP_OK;
 }
 
-static const ThinkProtocol UCI_THINKING = {uciBudget, printInfo, reportBestMove};
+static const ThinkProtocol UCI_THINKING = {uciBudget, printInfo, reportBestMove, handleSearchLine};
 
 // ---- Lines while a "go" is under way ----
 
@@ -238,16 +239,6 @@ static int handleSearchLine() {
     lineWaiting = true;
     untilStopped = false;
     return 1;
-}
-
-// The search's hook: every line that waits, as long as the search goes on.
-// Lines often come in bursts ("isready", or "ponderhit" and more), and the
-// next look at the input is 65536 nodes away.
-static int handleWaitingLines() {
-    for (;;) {
-        const int stop = handleSearchLine();
-        if (stop || !searchHooks.pollInput || !searchHooks.pollInput()) return stop;
-    }
 }
 
 // ---- Commands at rest ----
@@ -453,7 +444,6 @@ static int runLine() {
 
 void startUci() {
     thinkProtocol = &UCI_THINKING;
-    searchHooks.handlePonderLine = handleWaitingLines;
     engine.postThinking = 1;
     engine.ponderEnabled = 0;
     engine.engineColour = -1;

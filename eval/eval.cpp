@@ -10,7 +10,7 @@
 
 int32_t knightSquareBonus[64];
 int32_t kingCentreBonus[64];
-uint64_t evalCache[1u << EVAL_CACHE_BITS];
+THREAD_STATE uint64_t evalCache[1u << EVAL_CACHE_BITS];
 // Squares in each entry of the slider table's attack sections, so that the
 // mobility of a slider is read with its attacks rather than counted.
 static uint8_t lineCount[SECTION_XRAY];
@@ -60,7 +60,7 @@ struct alignas(32) PawnEntry {
 
 static constexpr int PAWN_CACHE_BITS = 11;
 // Zero at load, which is the right entry for a board without pawns.
-static PawnEntry pawnCache[1 << PAWN_CACHE_BITS];
+static THREAD_STATE PawnEntry pawnCache[1 << PAWN_CACHE_BITS];
 
 static void fillPawnEntry(PawnEntry &e, Bitboard white, Bitboard black) {
     e.pawns[WHITE] = white;

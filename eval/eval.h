@@ -22,5 +22,5 @@ int evaluateSide(Colour c, int &forceUnits);
 // enough to stay near the processor: a larger table, more often hit, costs
 // more in misses than it saves.
 constexpr int EVAL_CACHE_BITS = 14;
-extern uint64_t evalCache[1u << EVAL_CACHE_BITS];
+extern THREAD_STATE uint64_t evalCache[1u << EVAL_CACHE_BITS];
 inline uint32_t evalCacheIndex(HashKey board) { return uint32_t(board) & ((1u << EVAL_CACHE_BITS) - 1); }

@@ -6,19 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
-// Standard input and output without library buffers, and byte for byte:
-// the input poll asks the system whether bytes wait, which would miss bytes
-// already read into a buffer, and an interface reads "\n" line ends.
+// Standard output without a library buffer, so that each line reaches the
+// interface as it is written, and both streams byte for byte: an interface
+// reads and writes "\n" line ends.
 void makeStreamsUnbuffered();
 // The interrupt signal (Ctrl+C at a console, or sent by an interface) is
 // ignored: only "quit" or the end of input ends the program.
 void ignoreInterrupt();
 // True when standard output is a terminal or console, not a pipe or file.
 bool outputIsTerminal();
-// True when a read of standard input would not block: bytes wait on the
-// pipe, a line waits at the console, or the input has ended or broken (so
-// that the reader meets the end). Never blocks and never consumes input.
-bool inputWaiting();
 // Milliseconds of a monotonic clock, from an arbitrary origin.
 uint64_t monotonicMs();
 // Microseconds of the same clock, for the benchmark's sums.

@@ -1,5 +1,4 @@
 // The platform layer on Linux and other POSIX systems.
-#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,21 +11,11 @@
 
 void makeStreamsUnbuffered() {
     setvbuf(stdout, nullptr, _IONBF, 0);
-    setvbuf(stdin, nullptr, _IONBF, 0);
 }
 
 void ignoreInterrupt() { signal(SIGINT, SIG_IGN); }
 
 bool outputIsTerminal() { return isatty(STDOUT_FILENO); }
-
-bool inputWaiting() {
-    struct pollfd in = {STDIN_FILENO, POLLIN, 0};
-    int r;
-    do r = poll(&in, 1, 0); while (r < 0 && errno == EINTR);
-    // A closed or broken input counts as waiting, so that the reader meets it.
-    if (r < 0) return true;
-    return (in.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
-}
 
 uint64_t monotonicMs() {
     struct timespec now;

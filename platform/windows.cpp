@@ -20,7 +20,6 @@ void makeStreamsUnbuffered() {
     DWORD mode;
     if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) _setmode(_fileno(stdin), _O_BINARY);
     setvbuf(stdout, nullptr, _IONBF, 0);
-    setvbuf(stdin, nullptr, _IONBF, 0);
     // Standard error too: this runtime otherwise holds back the last line
     // end of a message until the next one.
     setvbuf(stderr, nullptr, _IONBF, 0);
@@ -31,37 +30,6 @@ void ignoreInterrupt() { signal(SIGINT, SIG_IGN); }
 bool outputIsTerminal() {
     DWORD mode;
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-}
-
-// A console holds key events, not bytes; the line reader returns only when
-// Enter is pressed, so a line waits when an Enter key-down is among them.
-static bool consoleLineWaiting(HANDLE in) {
-    DWORD count = 0;
-    if (!GetNumberOfConsoleInputEvents(in, &count)) return true;
-    if (count == 0) return false;
-    std::vector<INPUT_RECORD> events(count);
-    DWORD read = 0;
-    if (!PeekConsoleInputW(in, events.data(), count, &read)) return true;
-    for (DWORD i = 0; i < read; i++) {
-        const INPUT_RECORD &e = events[i];
-        if (e.EventType == KEY_EVENT && e.Event.KeyEvent.bKeyDown &&
-            (e.Event.KeyEvent.wVirtualKeyCode == VK_RETURN || e.Event.KeyEvent.uChar.UnicodeChar == L'\r'))
-            return true;
-    }
-    return false;
-}
-
-bool inputWaiting() {
-    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-    // No input at all: a read meets its end at once.
-    if (in == nullptr || in == INVALID_HANDLE_VALUE) return true;
-    DWORD mode;
-    if (GetConsoleMode(in, &mode)) return consoleLineWaiting(in);
-    if (GetFileType(in) != FILE_TYPE_PIPE) return true; // a file or device never blocks
-    DWORD available = 0;
-    // A pipe whose writer has gone fails here: the end of input, which counts.
-    if (!PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr)) return true;
-    return available > 0;
 }
 
 // The performance counter in units of 1/unitsPerSecond of a second, split

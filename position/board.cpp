@@ -5,9 +5,9 @@ const char PIECE_LETTERS[9] = "*PNK.BRQ";
 const int PIECE_VALUE[8] = {0, 100, 290, 0, 100, 310, 500, 950};
 const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-Position pos;
-MoveList moveList;
-int moveCount[MAX_PLY];
+THREAD_STATE Position pos;
+THREAD_STATE MoveList moveList;
+THREAD_STATE int moveCount[MAX_PLY];
 
 Bitboard squareBit[64];
 int8_t lowBitTable[65536];

@@ -9,6 +9,12 @@
 #include <cstring>
 #include <utility>
 
+// What a search changes lives once per thread: each search thread has its own
+// board, move lists, statistics and tables of its move order, with nothing
+// shared but the transposition table. The C form of thread storage takes no
+// dynamic initialiser, so every access is an offset from the thread pointer.
+#define THREAD_STATE __thread
+
 typedef int Square;        // 8 * rank + file, a1 = 0, h8 = 63
 typedef uint64_t Bitboard; // bit n set: square n in the set
 typedef int Colour;        // WHITE or BLACK; opponent is c ^ 1
@@ -73,12 +79,12 @@ struct Position {
     HashKey keyHistory[MAX_GAME_PLY];
 };
 
-extern Position pos;
+extern THREAD_STATE Position pos;
 
 // Legal move lists, one row per search ply.
 typedef Move MoveList[MAX_PLY][MAX_MOVES];
-extern MoveList moveList;
-extern int moveCount[MAX_PLY];
+extern THREAD_STATE MoveList moveList;
+extern THREAD_STATE int moveCount[MAX_PLY];
 
 // Bit tables and keys.
 extern Bitboard squareBit[64];

@@ -8,7 +8,6 @@
 
 const int NULL_MOVE_STEPS[7] = {13, 43, 149, 519, 1809, 6311, 22027};
 
-SearchHooks searchHooks = {nullptr, nullptr, nullptr};
 
 static constexpr int MATE_SCORE = 32000;
 // Below every score a move can get, so the first searched move always counts.
@@ -21,31 +20,56 @@ static inline int materialFor(Colour side) {
     return side == WHITE ? pos.materialBalance : -pos.materialBalance;
 }
 
-// Input is looked at once every 65536 nodes. The clock is read sixteen times
-// as often: 65536 nodes take tens of milliseconds, which at the end of a
-// fast time control is more than the whole budget of a move. Reading it
-// costs a few nanoseconds per thousand nodes.
+// The clock is read every 4096 nodes: 65536 nodes take tens of
+// milliseconds, which at the end of a fast time control is more than the
+// whole budget of a move. Reading it costs a few nanoseconds per thousand
+// nodes. The stop of the running search is seen at the same checks.
 static constexpr uint64_t INPUT_CHECK_MASK = 0xFFFF;
 static constexpr uint64_t CLOCK_CHECK_MASK = 0xFFF;
 
+// A helper thread of a search: it stops when told, never by the clock.
+THREAD_STATE bool helperThread;
+// The main thread's looks at the input so far (one every 65536 nodes): the
+// point at which the tests' stop falls.
+static THREAD_STATE uint32_t inputChecks;
+
 static void checkClock() {
-    if (searchHooks.pondering && *searchHooks.pondering) return; // no clock while pondering
+    SearchControl &c = searchControl;
+    if (c.limitsChanged.load(std::memory_order_acquire)) {
+        c.limitsChanged.store(false, std::memory_order_relaxed);
+        stats.softLimit = c.softLimit.load(std::memory_order_relaxed);
+        stats.hardLimit = c.hardLimit.load(std::memory_order_relaxed);
+    }
+    c.mainNodes.store(stats.nodes + stats.quiesceNodes, std::memory_order_relaxed);
+    if (c.pondering.load(std::memory_order_relaxed)) return; // no clock while pondering
     uint64_t elapsed = currentTimeMs() - stats.startTime;
     if (elapsed > uint64_t(stats.hardLimit) || (!stats.scoreDropped && elapsed > uint64_t(stats.softLimit)))
         stats.searchAborted = 1;
     // A node budget is checked as often as the clock, so it may be overrun
-    // by a few thousand nodes.
+    // by up to 4096 nodes of the search and their quiescence.
     if (stats.nodeLimit && stats.nodes + stats.quiesceNodes >= stats.nodeLimit) stats.searchAborted = 1;
 }
 
+void publishHelperNodes();
+
 static void periodicCheck() {
-    // Once the search unwinds, a second look would only risk reading a line
-    // that the first stop left for the main loop.
+    // Once the search unwinds there is nothing more to decide.
     if (stats.searchAborted) return;
+    if (searchControl.stop.load(std::memory_order_relaxed)) {
+        stats.searchAborted = 1;
+        return;
+    }
+    if (helperThread) {
+        publishHelperNodes();
+        return;
+    }
     checkClock();
-    if ((stats.nodes & INPUT_CHECK_MASK) == 0 && searchHooks.pollInput && searchHooks.pollInput())
-        stats.searchAborted = searchHooks.handlePonderLine();
+    if ((stats.nodes & INPUT_CHECK_MASK) == 0 && ++inputChecks == searchControl.stopAtInputCheck)
+        stats.searchAborted = 1;
 }
+
+void resetInputChecks() { inputChecks = 0; }
+uint32_t inputChecksSoFar() { return inputChecks; }
 
 // Zugzwang guard: the king and at least two pieces that are neither pawns
 // nor pinned (a pinned pawn is not taken off twice). Each enemy slider pins
@@ -74,7 +98,7 @@ static inline int nullMoveSteps(int margin) {
 // largest. Those keys are kept per entry and worked out again only when a
 // history count has changed since (a cut-off below this node), which
 // leaves the choice of every pass exactly as a full pass would make it.
-static uint32_t historyChanges;
+static THREAD_STATE uint32_t historyChanges;
 
 static inline int orderKey(Move m, Move killer) {
     int key = historyCounts[m & 0xFFF];
@@ -231,6 +255,10 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
             // The lead is met again in its turn: it counts once.
             if (!generated || move != rootLead) stats.rootMovesStarted++;
             stats.rootMove = move;
+            if (!helperThread) {
+                searchControl.rootMovesStarted.store(stats.rootMovesStarted, std::memory_order_relaxed);
+                searchControl.rootMove.store(move, std::memory_order_relaxed);
+            }
         }
 
         SavedBoard saved;

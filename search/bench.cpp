@@ -17,23 +17,17 @@
 // call into the C++ runtime library would load it at every start-up.
 static uint64_t microseconds() { return monotonicMicros(); }
 
-// Iterative deepening as a fixed-depth think runs it. Returns the root score.
+// The thinking step's own iterative deepening, to a fixed depth and with
+// no clock, in this thread. Returns the root score.
 static int searchFresh(int depth) {
     resetSearchStats();
     stats.startTime = currentTimeMs();
     stats.softLimit = INT64_MAX;
     stats.hardLimit = INT64_MAX;
-    const Colour side = pos.sideToMove;
-    const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
-    int score = 0;
-    for (stats.iteration = 1; stats.iteration <= depth; stats.iteration++) {
-        stats.scoreDropped = 0;
-        score = search(checkers, side, stats.iteration, 0, -32000, 32000, 1, 0);
-        stats.iterationScores[stats.iteration] = score;
-        // A mate for the side to move within this many plies ends the search.
-        if (stats.iteration >= 32000 - score) break;
-    }
-    return score;
+    searchControl.stop.store(false, std::memory_order_relaxed);
+    searchControl.pondering.store(false, std::memory_order_relaxed);
+    iterateDeepening(IterationJob{depth, false, nullptr});
+    return stats.iterationScores[stats.iteration < depth ? stats.iteration : depth];
 }
 
 int runBench(int depth) {

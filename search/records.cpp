@@ -6,11 +6,11 @@
 #include "../platform/platform.h"
 #include "search.h"
 
-SearchStats stats;
-Move pvTable[MAX_PLY][MAX_PLY];
-int pvLength[MAX_PLY];
-Move killers[128];
-int historyCounts[4096];
+THREAD_STATE SearchStats stats;
+THREAD_STATE Move pvTable[MAX_PLY][MAX_PLY];
+THREAD_STATE int pvLength[MAX_PLY];
+THREAD_STATE Move killers[128];
+THREAD_STATE int historyCounts[4096];
 
 uint64_t currentTimeMs() { return monotonicMs(); }
 

@@ -2,6 +2,8 @@
 // quiescence search.
 #pragma once
 
+#include <atomic>
+
 #include "../eval/eval.h"
 #include "../position/position.h"
 
@@ -25,11 +27,11 @@ struct SearchStats {
     uint64_t nodeLimit;         // nodes + quiesceNodes that stop the search, 0 = none
 };
 
-extern SearchStats stats;
-extern Move pvTable[MAX_PLY][MAX_PLY];
-extern int pvLength[MAX_PLY];
-extern Move killers[128];
-extern int historyCounts[4096];
+extern THREAD_STATE SearchStats stats;
+extern THREAD_STATE Move pvTable[MAX_PLY][MAX_PLY];
+extern THREAD_STATE int pvLength[MAX_PLY];
+extern THREAD_STATE Move killers[128];
+extern THREAD_STATE int historyCounts[4096];
 
 // The static evaluation as the search calls it, each call counted.
 inline int countedEvaluate(Colour c) {
@@ -144,16 +146,66 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
 // moves at ply 0.
 Move legalPvMove(Colour c, int index);
 
-// What the search asks of the driver at its periodic check: whether a ponder
-// search runs (the clock is then not looked at), whether input waits, and
-// whether that input stops the search. The defaults (no hooks installed)
-// mean: not pondering, no input.
-struct SearchHooks {
-    const int32_t *pondering;
-    uint32_t (*pollInput)();
-    int (*handlePonderLine)();
+// ---- Threads and the control of a running search ----
+// What the threads of a running search share besides the table: the stop
+// that every thread sees at its next check, the pondering that keeps the
+// main thread off the clock, new limits after a ponder hit, and the main
+// thread's progress for the status line. Written by whoever runs the
+// protocol, read by the search threads a few thousand nodes apart.
+struct SearchControl {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> pondering{false};
+    std::atomic<bool> limitsChanged{false};
+    std::atomic<int64_t> softLimit{0}, hardLimit{0};
+    std::atomic<uint64_t> mainNodes{0};
+    std::atomic<int32_t> rootMovesStarted{0};
+    std::atomic<int32_t> iteration{0};
+    std::atomic<Move> rootMove{0};
+    // For tests: the search stops at this look at the input (one every
+    // 65536 nodes), as when a line that stops it arrives there. 0: never.
+    uint32_t stopAtInputCheck = 0;
 };
-extern SearchHooks searchHooks;
+extern SearchControl searchControl;
+
+// New limits for the main thread of the running search, taken at its next
+// check (after a ponder hit); with no search running, the caller's own.
+void updateSearchLimits(int64_t softLimit, int64_t hardLimit);
+
+// What an iterative-deepening search is asked for, beyond the limits in
+// stats (startTime, softLimit, hardLimit, nodeLimit).
+struct IterationJob {
+    int depthLimit;   // deepest iteration, 1..MAX_ITERATION
+    bool analysing;   // whole iterations only; a mate for either side ends it; no clock
+    // Called in the main search thread after each iteration that has a line
+    // to show (in analysis: each whole iteration), with the time since the
+    // start; its statistics and principal variation are that thread's.
+    void (*iterationDone)(int32_t elapsed);
+};
+// Iterative deepening of the board as it stands, in the calling thread.
+// Returns the time the search took.
+int32_t iterateDeepening(const IterationJob &job);
+
+// Search threads: the main one and its helpers, which search the same root
+// with varied depths, sharing the table, and stop with it.
+constexpr int MAX_SEARCH_THREADS = 256;
+void setSearchThreads(int count); // clamped to 1..MAX_SEARCH_THREADS; between searches only
+int searchThreads();
+// Starts the search of the caller's board on the search threads. The
+// caller's board, statistics, principal variation, killers and history go
+// to the main search thread and come back to the caller at waitForSearch,
+// as if it had searched itself. finished is called from the main search
+// thread when the search has ended, before waitForSearch can return.
+void startSearch(const IterationJob &job, void (*finished)());
+bool searchFinished();
+// Returns the search's time; the caller's records then hold its results.
+int32_t waitForSearch();
+// Every thread of the running search unwinds at its next check.
+void stopSearch();
+// Nodes of the helpers in the running or last search (0 with one thread).
+uint64_t helperNodes();
+// The count of looks at the input that stopAtInputCheck refers to, and its restart.
+void resetInputChecks();
+uint32_t inputChecksSoFar();
 
 // ---- Time budget ----
 // Soft and hard limits in milliseconds from the engine's clock, the moves

@@ -1,6 +1,5 @@
-// Input while a ponder search runs, read from a real pipe on standard input.
+// The input buffer, and the lines read while a search runs.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -10,36 +9,31 @@
 
 namespace {
 
-// Standard input replaced by a pipe holding the given text; the old input
-// comes back at the end of the scope.
+// The input buffer holding the given text, as the reader thread leaves it;
+// open: no end of input follows the text.
 class PipedInput {
   public:
-    // open: the writing end stays open, so that no end of input follows the text.
     explicit PipedInput(const std::string &text, bool open = false) {
-        int fds[2];
-        EXPECT_EQ(pipe(fds), 0);
-        EXPECT_EQ(write(fds[1], text.data(), text.size()), ssize_t(text.size()));
-        if (open) writer = fds[1];
-        else close(fds[1]);
-        saved = dup(0);
-        dup2(fds[0], 0);
-        close(fds[0]);
-        // Unbuffered as in the engine: a library buffer would take the
-        // waiting lines out of sight of the poll.
-        setvbuf(stdin, nullptr, _IONBF, 0);
-        clearerr(stdin);
+        resetInput();
+        feedInput(text.data(), text.size(), !open);
     }
-    ~PipedInput() {
-        if (writer >= 0) close(writer);
-        dup2(saved, 0);
-        close(saved);
-        clearerr(stdin);
-    }
-
-  private:
-    int saved;
-    int writer = -1;
+    ~PipedInput() { resetInput(); }
 };
+
+// The lines that wait, each dealt with as the driver does while the search
+// runs, up to the first that ends the search: 1 then, else 0.
+int readWaitingLines() {
+    while (inputLineWaiting())
+        if (handlePonderLine()) return 1;
+    return 0;
+}
+
+// What is still unread: the next line, or "" at the end.
+std::string nextLine() {
+    if (!inputLineWaiting()) return "";
+    char rest[64] = {0};
+    return readInputLine(rest, sizeof rest) ? rest : "";
+}
 
 // Black to move after 1. e4 with the engine playing White and pondering on
 // e7e5, which stands on the board.
@@ -53,32 +47,48 @@ void ponderOnE5() {
     playGameMove(engine.ponderMove);
 }
 
-TEST(PonderInput, NothingWaitingOnAPipe) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const int saved = dup(0);
-    dup2(fds[0], 0);
-    EXPECT_EQ(pollInput(), 0u);
-    ASSERT_EQ(write(fds[1], "x", 1), 1);
-    EXPECT_NE(pollInput(), 0u);
-    EXPECT_NE(pollInput(), 0u) << "the poll consumed the byte";
-    close(fds[1]);
-    dup2(saved, 0);
-    close(saved);
-    close(fds[0]);
-}
-
-TEST(PonderInput, EndOfInputCountsAsWaiting) {
-    PipedInput input("");
-    EXPECT_NE(pollInput(), 0u);
+// A line waits once its end has come, or the input has ended; the reader
+// hands lines on as fgets does, zero bytes included.
+TEST(InputBuffer, LinesAsFgetsGivesThem) {
+    PipedInput input("pa", true);
+    EXPECT_FALSE(inputLineWaiting()) << "half a line counts as waiting";
+    feedInput("rt\nnext\n");
+    EXPECT_TRUE(inputLineWaiting());
+    char line[8];
+    ASSERT_TRUE(readInputLine(line, sizeof line));
+    EXPECT_STREQ(line, "part\n");
+    // A line longer than the buffer comes in pieces of size - 1 bytes.
+    feedInput("0123456789\n");
+    ASSERT_TRUE(readInputLine(line, sizeof line));
+    EXPECT_STREQ(line, "next\n");
+    ASSERT_TRUE(readInputLine(line, sizeof line));
+    EXPECT_STREQ(line, "0123456");
+    ASSERT_TRUE(readInputLine(line, sizeof line));
+    EXPECT_STREQ(line, "789\n");
+    EXPECT_FALSE(inputLineWaiting());
+    // A zero byte stays in its line, and the bytes after it too.
+    const char zero[] = {'a', 0, 'b', '\n', 'c', '\n'};
+    feedInput(zero, sizeof zero);
+    ASSERT_TRUE(readInputLine(line, sizeof line));
+    EXPECT_EQ(memcmp(line, zero, 4), 0);
+    EXPECT_EQ(line[4], 0);
+    ASSERT_TRUE(readInputLine(line, sizeof line));
+    EXPECT_STREQ(line, "c\n");
+    // The end of input waits, and then reads as the end.
+    feedInput("last", 4, true);
+    EXPECT_TRUE(inputLineWaiting());
+    ASSERT_TRUE(readInputLine(line, sizeof line));
+    EXPECT_STREQ(line, "last");
+    EXPECT_TRUE(inputLineWaiting());
+    EXPECT_FALSE(readInputLine(line, sizeof line));
 }
 
 // The interface sends its clocks and then its move: all are handled at one
 // check, so the hit is not a check or two late.
 TEST(PonderInput, ClocksAndTheExpectedMoveAtOneCheck) {
     ponderOnE5();
-    PipedInput input("time 4500\notim 3000\ne7e5\n");
-    EXPECT_EQ(handlePonderLine(), 0) << "a ponder hit lets the search go on";
+    PipedInput input("time 4500\notim 3000\ne7e5\n", true);
+    EXPECT_EQ(readWaitingLines(), 0) << "a ponder hit lets the search go on";
     EXPECT_EQ(engine.clockCentis, 4500);
     EXPECT_EQ(engine.ponderMove, 0);
     EXPECT_EQ(engine.pondering, 0);
@@ -91,25 +101,24 @@ TEST(PonderInput, ClocksAndTheExpectedMoveAtOneCheck) {
 TEST(PonderInput, AMissStopsAtItsOwnLine) {
     ponderOnE5();
     PipedInput input("time 4500\nd7d5\nforce\n");
-    EXPECT_EQ(handlePonderLine(), 1);
+    EXPECT_EQ(readWaitingLines(), 1);
     EXPECT_EQ(engine.clockCentis, 4500);
     EXPECT_STREQ(engine.pendingLine, "d7d5\n");
     EXPECT_EQ(engine.pondering, 0);
     EXPECT_EQ(engine.engineColour, WHITE) << "force was read too early";
-    char rest[16] = {0};
-    ASSERT_NE(fgets(rest, sizeof rest, stdin), nullptr);
-    EXPECT_STREQ(rest, "force\n");
+    EXPECT_EQ(nextLine(), "force\n");
 }
 
-// A hit is the end of pondering: input after it is the real search's, which
-// any waiting line stops, at its own check.
-TEST(PonderInput, NothingIsReadAfterAHit) {
+// A hit is the end of pondering: the lines after it are read as during the
+// engine's own search, which a line such as "quit" stops.
+TEST(PonderInput, LinesAfterAHitAreTheRealSearchs) {
     ponderOnE5();
-    PipedInput input("e7e5\nquit\n");
+    PipedInput input("e7e5\nquit\nforce\n", true);
     EXPECT_EQ(handlePonderLine(), 0);
-    char rest[16] = {0};
-    ASSERT_NE(fgets(rest, sizeof rest, stdin), nullptr);
-    EXPECT_STREQ(rest, "quit\n");
+    EXPECT_EQ(engine.pondering, 0);
+    EXPECT_EQ(readWaitingLines(), 1);
+    EXPECT_STREQ(engine.pendingLine, "quit\n");
+    EXPECT_EQ(nextLine(), "force\n");
 }
 
 // A search on the engine's own move (or an analysis): the lines it reads
@@ -145,13 +154,11 @@ TEST(SearchInput, LinesWhileThinkingOnItsOwnMove) {
         engine.analysing = c.analysing;
         // Input that goes on after these lines, as from an interface.
         PipedInput input(c.input, true);
-        EXPECT_EQ(handlePonderLine(), c.stop);
+        EXPECT_EQ(readWaitingLines(), c.stop);
         EXPECT_STREQ(engine.pendingLine, c.pending);
         EXPECT_EQ(engine.engineColour, c.colour);
         EXPECT_EQ(engine.analysing, c.analysing);
-        char rest[64] = {0};
-        if (*c.rest && !fgets(rest, sizeof rest, stdin)) rest[0] = 0;
-        EXPECT_STREQ(rest, c.rest);
+        EXPECT_EQ(nextLine(), c.rest);
         if (strstr(c.input, "sd 2") && !c.stop) {
             EXPECT_EQ(engine.depthLimit, 2) << "sd was not run";
         }
@@ -161,7 +168,7 @@ TEST(SearchInput, LinesWhileThinkingOnItsOwnMove) {
     game_setup::newGame();
     engine.engineColour = WHITE;
     PipedInput input("draw\n");
-    EXPECT_EQ(handlePonderLine(), 1);
+    EXPECT_EQ(readWaitingLines(), 1);
     EXPECT_STREQ(engine.pendingLine, "quit\n");
     engine.pendingLine[0] = 0;
 }

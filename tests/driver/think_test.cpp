@@ -38,23 +38,14 @@ std::vector<std::string> linesOf(const std::string &text) {
     return lines;
 }
 
-// A waiting input line at the stopAt-th periodic check (0: never).
-uint32_t pollCalls, stopAt;
-uint32_t lineWaitsAtStop() { return ++pollCalls == stopAt ? 1u : 0u; }
-// The line that waits is one that stops the search (and is not read here).
-int waitingLineStops() { return 1; }
-
+// The search stops at its stopAt-th look at the input (0: never), as when a
+// line that stops it waits there.
 struct Hooks {
-    SearchHooks saved = searchHooks;
     explicit Hooks(uint32_t stop) {
-        pollCalls = 0;
-        stopAt = stop;
-        searchHooks.pondering = &engine.pondering;
-        searchHooks.pollInput = lineWaitsAtStop;
-        // Pondering, the driver's own handler; otherwise a line that stops the search.
-        searchHooks.handlePonderLine = engine.pondering ? handlePonderLine : waitingLineStops;
+        searchControl.stopAtInputCheck = stop;
+        resetInputChecks();
     }
-    ~Hooks() { searchHooks = saved; }
+    ~Hooks() { searchControl.stopAtInputCheck = 0; }
 };
 
 void freshGame(const char *fen) {
@@ -302,8 +293,7 @@ TEST(ThinkOutput, AnalysisPrintsWholeIterationsOnly) {
         Position before;
         memcpy(&before, &pos, offsetof(Position, undoStack));
 
-        // An analysis looks for waiting input once before its first iteration.
-        const Thought t = runThink(c.fen, 3, c.stop ? c.stop + 1 : 0, 1, THINK_ANALYSE);
+        const Thought t = runThink(c.fen, 3, c.stop, 1, THINK_ANALYSE);
         EXPECT_EQ(t.code, STEP_OK);
         const std::vector<std::string> lines = linesOf(t.out);
         ASSERT_EQ(lines.size(), whole.size()) << t.out;
@@ -321,10 +311,15 @@ TEST(ThinkOutput, AnalysisPrintsWholeIterationsOnly) {
 
 // A line that waits when the analysis begins ends it before any iteration.
 TEST(ThinkOutput, AnalysisWithInputWaiting) {
-    const Thought t = runThink(KIWIPETE, 3, 1, 1, THINK_ANALYSE);
+    resetInput();
+    feedInput("undo\n");
+    const Thought t = runThink(KIWIPETE, 3, 0, 1, THINK_ANALYSE);
     EXPECT_EQ(t.out, "");
     EXPECT_EQ(engine.analysisPending, 1);
+    EXPECT_STREQ(engine.pendingLine, "undo\n") << "the line is left for the main loop";
     EXPECT_EQ(stats.nodes, 0u);
+    engine.pendingLine[0] = 0;
+    resetInput();
 }
 
 // With nothing to move, analysis says nothing and asks for no search again.

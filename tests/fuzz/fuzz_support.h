@@ -27,10 +27,6 @@ inline FILE *fuzzLog = stderr;
         }                                                                        \
     } while (0)
 
-// The searches of a fuzz run never look at standard input: lines reach the
-// engine through the target, one at a time, between thinking steps.
-inline uint32_t noWaitingInput() { return 0; }
-
 inline char fuzzFolder[64];
 
 inline void removeFuzzFolder() {
@@ -39,7 +35,7 @@ inline void removeFuzzFolder() {
     if (chdir("/") == 0) rmdir(fuzzFolder);
 }
 
-// Tables, evaluation squares, hooks and a new game, in a fresh empty working
+// Tables, evaluation squares and a new game, in a fresh empty working
 // folder (the book reader reads its file from there).
 inline void startFuzzEngine() {
     fuzzLog = stderr;
@@ -54,9 +50,9 @@ inline void startFuzzEngine() {
     atexit(removeFuzzFolder);
     initTables();
     initEvalTables();
-    searchHooks.pondering = &engine.pondering;
-    searchHooks.pollInput = noWaitingInput;
-    searchHooks.handlePonderLine = handlePonderLine;
+    // No reader thread: the input buffer stays empty, so no line reaches a
+    // search; lines reach the engine through the target, one at a time,
+    // between thinking steps.
     loadBook();
 }
 

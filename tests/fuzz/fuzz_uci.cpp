@@ -39,7 +39,6 @@ std::string commandOf(const char *line) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     startFuzzEngine();
     startUci();
-    searchHooks.pollInput = noWaitingInput;
     return 0;
 }
 

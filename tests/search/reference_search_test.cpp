@@ -462,21 +462,13 @@ SearchRun referenceRun(const Case &c, std::vector<uint64_t> &nodes, int abortAtC
     return r;
 }
 
-// The engine's periodic check asks for input: here it finds a line waiting
-// at the abortAt-th check and is told to stop.
-uint32_t pollCalls, pollAbortAt;
-uint32_t lineWaitsOnce() { return ++pollCalls == pollAbortAt ? 1u : 0u; }
-int stopTheSearch() { return 1; }
-
+// The engine's search stops at its abortAt-th look at the input, as when a
+// line that stops it waits there.
 SearchRun engineRun(const Case &c, std::vector<uint64_t> &nodes, int abortAtCheck = 0) {
     setUp(c);
-    const SearchHooks saved = searchHooks;
-    const int32_t notPondering = 0;
-    pollCalls = 0;
-    pollAbortAt = uint32_t(abortAtCheck);
-    searchHooks.pondering = &notPondering;
-    searchHooks.pollInput = lineWaitsOnce;
-    searchHooks.handlePonderLine = stopTheSearch;
+    searchControl.pondering = false;
+    searchControl.stopAtInputCheck = uint32_t(abortAtCheck);
+    resetInputChecks();
     Fields before;
     SearchRun r = iterate(
         c.depth,
@@ -490,7 +482,7 @@ SearchRun engineRun(const Case &c, std::vector<uint64_t> &nodes, int abortAtChec
             return score;
         },
         pvTable, pvLength, killers, historyCounts, &stats.searchAborted);
-    searchHooks = saved;
+    searchControl.stopAtInputCheck = 0;
     EXPECT_TRUE(before.unchanged()) << "search left the position changed";
     if (!abortAtCheck) {
         EXPECT_EQ(stats.searchAborted, 0);

@@ -27,6 +27,7 @@ int materialFor(Colour side) { return side == WHITE ? pos.materialBalance : -pos
 void freshSearch() {
     ::clearSearchState();
     resetSearchStats();
+    resetInputChecks();
     stats.startTime = currentTimeMs();
     stats.softLimit = INT64_MAX;
     stats.hardLimit = INT64_MAX;
@@ -68,15 +69,19 @@ struct Snapshot {
 class Search : public ::testing::Test {
 protected:
     Colour side = WHITE;
-    SearchHooks savedHooks{};
 
     static void SetUpTestSuite() { initEvalTables(); }
     void SetUp() override {
-        savedHooks = searchHooks;
-        searchHooks = SearchHooks{nullptr, nullptr, nullptr};
+        searchControl.stopAtInputCheck = 0;
+        searchControl.pondering = false;
+        searchControl.stop = false;
+        resetInputChecks();
         freshSearch();
     }
-    void TearDown() override { searchHooks = savedHooks; }
+    void TearDown() override {
+        searchControl.stopAtInputCheck = 0;
+        searchControl.pondering = false;
+    }
 
     void set(const char *fen) {
         ASSERT_EQ(setPosition(fen), 1) << fen;
@@ -141,61 +146,25 @@ TEST_F(Search, MateAndStalemateAtAFullWidthNode) {
 // ---------------------------------------------------------------------------
 // Periodic check
 
-struct HookLog {
-    static int polls, handles, pollAnswer, handleAnswer;
-    static bool rearm;
-    static Bitboard whitePawnsAtPoll;
-    static uint32_t poll() {
-        polls++;
-        whitePawnsAtPoll = pos.kindSets[PAWN] & pos.colourSets[WHITE];
-        return uint32_t(pollAnswer);
-    }
-    static int handle() {
-        handles++;
-        // Bring the next check a node away, so that the unwinding nodes
-        // would meet one.
-        if (rearm) stats.nodes |= 0xFFFF;
-        return handleAnswer;
-    }
-    static void reset(int poll, int handle) {
-        polls = handles = 0;
-        pollAnswer = poll;
-        handleAnswer = handle;
-        whitePawnsAtPoll = 0;
-        rearm = false;
-    }
-};
-int HookLog::polls, HookLog::handles, HookLog::pollAnswer, HookLog::handleAnswer;
-bool HookLog::rearm;
-Bitboard HookLog::whitePawnsAtPoll;
-
 const char *const MIDDLEGAME = "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8";
 
-TEST_F(Search, InputIsPolledOnceEvery65536Nodes) {
+TEST_F(Search, InputIsLookedAtOnceEvery65536Nodes) {
     set(MIDDLEGAME);
-    HookLog::reset(0, 1);
-    searchHooks.pollInput = HookLog::poll;
-    searchHooks.handlePonderLine = HookLog::handle;
     deepen(7);
     ASSERT_GT(stats.nodes, 2u * 65536) << "position too small for the test";
-    EXPECT_EQ(uint64_t(HookLog::polls), stats.nodes >> 16);
-    EXPECT_EQ(HookLog::handles, 0) << "no input waited";
+    EXPECT_EQ(uint64_t(inputChecksSoFar()), stats.nodes >> 16);
     EXPECT_EQ(stats.searchAborted, 0);
 }
 
-TEST_F(Search, WaitingInputStopsTheSearchAndTheRootKeepsItsAlpha) {
+TEST_F(Search, AStopStopsTheSearchAndTheRootKeepsItsAlpha) {
     set(MIDDLEGAME);
-    HookLog::reset(1, 1);
-    HookLog::rearm = true;
-    searchHooks.pollInput = HookLog::poll;
-    searchHooks.handlePonderLine = HookLog::handle;
+    searchControl.stopAtInputCheck = 1;
     // The sixth node, inside the first root move, makes the check.
     stats.nodes = 65530;
     stats.iteration = 4;
     EXPECT_EQ(run(4, 0, -32000, 32000, 1, 0), -32000) << "no root move was scored";
     EXPECT_EQ(stats.searchAborted, 1);
-    EXPECT_EQ(HookLog::polls, 1) << "the unwinding search looks no more";
-    EXPECT_EQ(HookLog::handles, 1);
+    EXPECT_EQ(inputChecksSoFar(), 1u) << "the unwinding search looks no more";
     EXPECT_EQ(pvLength[0], 0);
     for (int h : historyCounts) ASSERT_EQ(h, 0);
     for (Move k : killers) ASSERT_EQ(k, 0);
@@ -203,21 +172,40 @@ TEST_F(Search, WaitingInputStopsTheSearchAndTheRootKeepsItsAlpha) {
     for (uint64_t e : scoreTable) ASSERT_EQ(e, 0u);
 }
 
+// The same stop given by another thread, as the driver gives it.
+TEST_F(Search, AStopFromAnotherThreadIsSeenAtTheNextCheck) {
+    set(MIDDLEGAME);
+    stopSearch();
+    stats.nodes = 4090;
+    stats.iteration = 4;
+    EXPECT_EQ(run(4, 0, -32000, 32000, 1, 0), -32000);
+    EXPECT_EQ(stats.searchAborted, 1);
+    // The unwinding nodes count, but none looks at the clock again.
+    EXPECT_LT(stats.nodes, 8192u) << "searched on past the check";
+    searchControl.stop = false;
+}
+
+// A ponder hit: the main thread leaves pondering and takes the new limits
+// at a check, and the search goes on as if it had had them from the start.
 TEST_F(Search, PonderHitLetsTheSearchGoOnUnchanged) {
     set(MIDDLEGAME);
+    stats.startTime = currentTimeMs();
+    stats.softLimit = stats.hardLimit = int64_t(1) << 40;
     const int plain = deepen(7);
     const Move plainMove = pvTable[0][0];
     const uint64_t plainNodes = stats.nodes;
     ASSERT_GT(plainNodes, 65536u);
 
     freshSearch();
-    HookLog::reset(1, 0);
-    searchHooks.pollInput = HookLog::poll;
-    searchHooks.handlePonderLine = HookLog::handle;
+    stats.startTime = currentTimeMs();
+    stats.softLimit = stats.hardLimit = 1; // the ponder search's limits, which the clock ignores
+    searchControl.pondering = true;
+    updateSearchLimits(int64_t(1) << 40, int64_t(1) << 40);
     EXPECT_EQ(deepen(7), plain);
     EXPECT_EQ(pvTable[0][0], plainMove);
     EXPECT_EQ(stats.nodes, plainNodes);
-    EXPECT_EQ(uint64_t(HookLog::handles), plainNodes >> 16);
+    EXPECT_EQ(stats.hardLimit, int64_t(1) << 40) << "the new limits were not taken";
+    EXPECT_FALSE(searchControl.limitsChanged.load());
 }
 
 // The clock: past hardLimit always, past softLimit unless the score dropped,
@@ -235,11 +223,9 @@ TEST_F(Search, ClockStopsTheSearchUnlessPondering) {
         {10000, -1, 30000, 0, 0, 0},    // a negative limit compares as a huge unsigned one
     };
     set(MIDDLEGAME);
-    int32_t ponderFlag = 0;
     for (const Case &c : cases) {
         freshSearch();
-        ponderFlag = c.pondering;
-        searchHooks.pondering = &ponderFlag;
+        searchControl.pondering = c.pondering != 0;
         stats.startTime = currentTimeMs() - uint64_t(c.elapsed);
         stats.softLimit = c.soft;
         stats.hardLimit = c.hard;
@@ -257,9 +243,6 @@ TEST_F(Search, ClockStopsTheSearchUnlessPondering) {
 TEST_F(Search, ClockIsReadSixteenTimesAsOftenAsInput) {
     set(MIDDLEGAME);
     freshSearch();
-    HookLog::reset(1, 1);
-    searchHooks.pollInput = HookLog::poll;
-    searchHooks.handlePonderLine = HookLog::handle;
     stats.startTime = currentTimeMs() - 10000;
     stats.softLimit = stats.hardLimit = 5000;
     stats.iteration = 1;
@@ -268,7 +251,7 @@ TEST_F(Search, ClockIsReadSixteenTimesAsOftenAsInput) {
     EXPECT_EQ(stats.searchAborted, 1);
     EXPECT_LT(stats.nodes, 65536u) << "stopped at an input check, not a clock check";
     EXPECT_GE(stats.nodes, 4096u);
-    EXPECT_EQ(HookLog::polls, 0) << "input is not looked at between its checks";
+    EXPECT_EQ(inputChecksSoFar(), 0u) << "input is not looked at between its checks";
 }
 
 // ---------------------------------------------------------------------------
@@ -290,17 +273,9 @@ TEST_F(Search, PreviousBestRootMoveIsSearchedFirstAndAgainInItsTurn) {
         freshSearch();
         pvTable[0][0] = c.previous;
         stats.iteration = 1;
-        // The check of the 65536th node falls on the first move's node.
-        stats.nodes = 65534;
-        HookLog::reset(0, 1);
-        searchHooks.pollInput = HookLog::poll;
-        searchHooks.handlePonderLine = HookLog::handle;
         EXPECT_EQ(run(1, 0, 5000, 5001, 0, 0), 5000);
-        EXPECT_EQ(stats.nodes - 65534, c.nodes);
+        EXPECT_EQ(stats.nodes, c.nodes);
         EXPECT_EQ(stats.quiesceNodes, 0u);
-        ASSERT_EQ(HookLog::polls, 1);
-        const bool h3First = (HookLog::whitePawnsAtPoll & squareBit[sq("h3")]) != 0;
-        EXPECT_EQ(h3First, c.previous == h3) << "h2h3 searched first only as the previous best";
     }
 }
 

@@ -1,0 +1,118 @@
+// Standard input, read by a thread of its own into a buffer that the
+// protocols take their lines from. The driver can so wait for a line and
+// for the end of a search at once, and lines that arrive while the engine
+// searches are read by the driver, not by the search.
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "driver.h"
+
+namespace {
+
+struct Input {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::string bytes; // read, not yet taken
+    size_t lineEnds = 0; // '\n' in bytes
+    bool ended = false;  // the input has ended or broken
+    bool woken = false;  // wakeInputWait since the last wait
+};
+
+Input &input() {
+    // Never destroyed: the reader may still block on standard input while
+    // the program exits.
+    static Input *in = new Input;
+    return *in;
+}
+
+void appendInput(const char *text, size_t n) {
+    Input &in = input();
+    std::lock_guard<std::mutex> g(in.lock);
+    in.bytes.append(text, n);
+    for (size_t i = 0; i < n; i++) in.lineEnds += text[i] == '\n';
+    in.changed.notify_all();
+}
+
+void endInput() {
+    Input &in = input();
+    std::lock_guard<std::mutex> g(in.lock);
+    in.ended = true;
+    in.changed.notify_all();
+}
+
+// Byte by byte from the library's buffer, which holds what one read of the
+// system gave: a line is passed on as soon as its end arrives, zero bytes
+// and all.
+void readStandardInput() {
+    char chunk[4096];
+    size_t n = 0;
+    int c;
+    while ((c = getc(stdin)) != EOF) {
+        chunk[n++] = char(c);
+        if (c == '\n' || n == sizeof chunk) {
+            appendInput(chunk, n);
+            n = 0;
+        }
+    }
+    if (n) appendInput(chunk, n);
+    endInput();
+}
+
+} // namespace
+
+void startInputReader() { std::thread(readStandardInput).detach(); }
+
+void feedInput(const char *text, size_t length, bool end) {
+    appendInput(text, length);
+    if (end) endInput();
+}
+
+void resetInput() {
+    Input &in = input();
+    std::lock_guard<std::mutex> g(in.lock);
+    in.bytes.clear();
+    in.lineEnds = 0;
+    in.ended = false;
+    in.woken = false;
+}
+
+bool readInputLine(char *line, int size) {
+    Input &in = input();
+    std::unique_lock<std::mutex> g(in.lock);
+    const size_t most = size_t(size > 1 ? size - 1 : 0);
+    in.changed.wait(g, [&] { return in.lineEnds > 0 || in.ended || in.bytes.size() >= most; });
+    if (in.bytes.empty()) return false; // at the end
+    // As fgets: up to and with the first line end, at most size - 1 bytes.
+    size_t n = in.bytes.find('\n');
+    n = n == std::string::npos ? in.bytes.size() : n + 1;
+    if (n > most) n = most;
+    memcpy(line, in.bytes.data(), n);
+    line[n] = 0;
+    if (n > 0 && line[n - 1] == '\n') in.lineEnds--;
+    in.bytes.erase(0, n);
+    return true;
+}
+
+bool inputLineWaiting() {
+    Input &in = input();
+    std::lock_guard<std::mutex> g(in.lock);
+    return in.lineEnds > 0 || in.ended;
+}
+
+void waitForInputOrWake() {
+    Input &in = input();
+    std::unique_lock<std::mutex> g(in.lock);
+    in.changed.wait(g, [&] { return in.lineEnds > 0 || in.ended || in.woken; });
+    in.woken = false;
+}
+
+void wakeInputWait() {
+    Input &in = input();
+    std::lock_guard<std::mutex> g(in.lock);
+    in.woken = true;
+    in.changed.notify_all();
+}
