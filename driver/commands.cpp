@@ -6,7 +6,7 @@
 #include "driver.h"
 
 const char FEATURE_LINE[] =
-    "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 done=1\n";
+    "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 smp=1 memory=1\n";
 
 // Reads "%d"-style numbers from a fixed offset of the line. An offset past
 // the end of the text reads nothing: a line cut short ("sd" with no line end)
@@ -17,6 +17,31 @@ static const char *argumentsAt(const char *line, size_t offset) {
 
 static int cmdXboard(char *) {
     printf("%s", FEATURE_LINE);
+    writeXboardOptions();
+    printf("feature done=1\n");
+    return STEP_OK;
+}
+
+// "option NAME=VALUE", or "option NAME" for a button.
+static int cmdOption(char *line) {
+    char text[LINE_BUFFER_SIZE];
+    snprintf(text, sizeof text, "%s", argumentsAt(line, 7));
+    text[strcspn(text, "\r\n")] = 0;
+    char *value = strchr(text, '=');
+    if (value) *value++ = 0;
+    if (setOption(text, value ? value : "", PROTOCOL_XBOARD) == OPTION_UNKNOWN)
+        printf("Error (unknown option): %s\n", text);
+    return STEP_OK;
+}
+
+// "cores N": the search threads the interface allows.
+static int cmdCores(char *line) {
+    int n;
+    if (sscanf(argumentsAt(line, 6), "%d", &n) == 1) {
+        char value[16];
+        snprintf(value, sizeof value, "%d", n < 1 ? 1 : n > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : n);
+        setOption("Threads", value, PROTOCOL_XBOARD);
+    }
     return STEP_OK;
 }
 static int cmdQuit(char *) { return STEP_QUIT; }
@@ -211,6 +236,8 @@ static const Command COMMANDS[] = {
     {"rating", 6, cmdNothing, HANDLED},    {"name", 4, cmdNothing, HANDLED},
     // Move Now when there is nothing to move now: ignored, as the protocol asks.
     {"?", 1, cmdNothing, MOVE_NOW},
+    // Settings for the next search: they never stop a running one.
+    {"option", 6, cmdOption, ANALYSIS},    {"cores", 5, cmdCores, ANALYSIS},
 };
 
 static const Command *findCommand(const char *line) {

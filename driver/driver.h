@@ -58,6 +58,7 @@ struct EngineState {
     int32_t analysisPending;
     // Milliseconds per move from "st", 0 when the clock and "level" decide.
     int32_t fixedMoveMs;
+    int32_t moveOverheadMs; // kept back from every time budget
     char pendingLine[LINE_BUFFER_SIZE]; // line left for the main loop, empty when [0] == 0
 };
 
@@ -126,6 +127,38 @@ void loadBook();
 // The start position with the book lines of the last load, none pruned:
 // a new game from the same book without reading the file again.
 void restartBook();
+
+// ---- Options ----
+enum OptionKind { OPTION_CHECK, OPTION_SPIN, OPTION_BUTTON, OPTION_STRING };
+enum { PROTOCOL_UCI = 1, PROTOCOL_XBOARD = 2, PROTOCOL_BOTH = 3 };
+enum { OPTION_SET = 0, OPTION_REFUSED = 1, OPTION_UNKNOWN = 2 };
+struct EngineOption {
+    const char *name;
+    OptionKind kind;
+    int64_t min, max, defaultValue; // spin and check (1/0)
+    const char *defaultText;        // string
+    int protocols;                  // PROTOCOL_UCI, PROTOCOL_XBOARD or both
+    // Puts the new value into effect; false when it could not be (the
+    // reason printed), and the old value is kept.
+    bool (*apply)(const EngineOption &o);
+    bool betweenSearches; // set during a search, it takes effect once the search has ended
+    int64_t value;
+    char text[256];
+    bool pending; // set, not yet in effect
+};
+constexpr int32_t DEFAULT_MOVE_OVERHEAD_MS = 50;
+EngineOption *findOption(const char *name); // any case; nullptr when there is none
+void writeUciOptions();                     // the "option name ..." lines
+void writeXboardOptions();                  // the "feature option=..." lines
+// Sets an option by name (any case) from its value as text: OPTION_SET,
+// OPTION_REFUSED after one line saying why, or OPTION_UNKNOWN.
+int setOption(const char *name, const char *value, int protocol);
+bool ownBookOption();
+bool ponderOptionSet();
+// The options set while a search ran, put into effect after it.
+void applyPendingOptions();
+// Whether the search threads are running a search now.
+bool searchInProgress();
 
 // ---- UCI ----
 // 1 for the line that chooses UCI: "uci" alone, white space around it allowed.

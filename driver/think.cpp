@@ -200,8 +200,11 @@ static int32_t runSearch(int depthLimit, bool analysing) {
     }
     const int32_t elapsed = waitForSearch();
     searchThreadsRunning = false;
+    applyPendingOptions();
     return elapsed;
 }
+
+bool searchInProgress() { return searchThreadsRunning; }
 
 int think(ThinkMode mode) {
     const bool analysing = mode == THINK_ANALYSE;

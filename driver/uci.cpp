@@ -25,8 +25,6 @@ static int tokenCount;
 static char lastGoodPosition[UCI_LINE_SIZE] = "position startpos";
 static char scratch[UCI_LINE_SIZE];
 
-static bool ownBook = true;
-static bool ponderOption = false; // the interface's setting; the engine never ponders unasked
 
 // A field of "go" that was not given.
 static constexpr int64_t NOT_GIVEN = INT64_MIN;
@@ -49,13 +47,6 @@ static bool quitting;
 static bool lineWaiting;
 
 static bool same(const char *a, const char *b) { return strcmp(a, b) == 0; }
-
-// Option names and values compare without regard to case.
-static bool sameIgnoringCase(const char *a, const char *b) {
-    for (; *a && *b; a++, b++)
-        if (tolower((unsigned char)*a) != tolower((unsigned char)*b)) return false;
-    return *a == *b;
-}
 
 // Reads one line into lineBuffer; 0 at the end of input. A line too long
 // for the buffer is read to its end and refused.
@@ -246,8 +237,7 @@ static int handleSearchLine() {
 static void announce() {
     printf("id name Quorvane 5.3.1 KX\n");
     printf("id author the Quorvane developers\n");
-    printf("option name Ponder type check default false\n");
-    printf("option name OwnBook type check default true\n");
+    writeUciOptions();
     printf("uciok\n");
 }
 
@@ -276,7 +266,7 @@ static int setUpPosition(char **t, int n, char *why, size_t size) {
             break;
         }
     if (n > 1 && same(t[1], "startpos")) {
-        if (ownBook) {
+        if (ownBookOption()) {
             restartBook(); // the start position, with the lines of the book as read
         } else {
             setGamePosition(START_FEN);
@@ -384,17 +374,7 @@ static void cmdGo(char **t, int n) {
     engine.pondering = 0;
 }
 
-static bool readCheck(const char *value, bool &setting) {
-    if (sameIgnoringCase(value, "true")) {
-        setting = true;
-    } else if (sameIgnoringCase(value, "false")) {
-        setting = false;
-    } else {
-        return false;
-    }
-    return true;
-}
-
+// Unknown options are passed over without a word, as the protocol asks.
 static void cmdSetoption(char **t, int n) {
     if (n < 2 || !same(t[1], "name")) return;
     int valueAt = n;
@@ -403,19 +383,10 @@ static void cmdSetoption(char **t, int n) {
             valueAt = i;
             break;
         }
-    char name[64], value[64];
+    char name[64], value[256];
     if (!joinTokens(t, 2, valueAt, name, sizeof name)) return;
     if (valueAt >= n || !joinTokens(t, valueAt + 1, n, value, sizeof value)) value[0] = 0;
-    bool *setting = sameIgnoringCase(name, "OwnBook") ? &ownBook
-                    : sameIgnoringCase(name, "Ponder") ? &ponderOption
-                                                       : nullptr;
-    if (!setting) return; // an option the engine does not have
-    if (!readCheck(value, *setting)) {
-        printf("info string %s takes true or false\n", name);
-        return;
-    }
-    // Without its own book the engine leaves the opening to the interface.
-    if (!ownBook) engine.bookActive = 0;
+    setOption(name, value, PROTOCOL_UCI);
 }
 
 // The next search owes nothing to the ones before: empty hash tables, and
@@ -447,7 +418,7 @@ void startUci() {
     engine.postThinking = 1;
     engine.ponderEnabled = 0;
     engine.engineColour = -1;
-    if (!ownBook) engine.bookActive = 0;
+    if (!ownBookOption()) engine.bookActive = 0;
     announce();
 }
 

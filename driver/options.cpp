@@ -1,0 +1,171 @@
+// The engine's options, declared once: UCI's "option" lines and
+// "setoption", xboard's "feature option=" lines and "option NAME=VALUE"
+// are all made from this table. A value of the wrong type or out of range
+// is refused with one line saying why, and nothing changes.
+#include <cctype>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver.h"
+
+namespace {
+
+bool sameIgnoringCase(const char *a, const char *b) {
+    for (; *a && *b; a++, b++)
+        if (tolower((unsigned char)*a) != tolower((unsigned char)*b)) return false;
+    return *a == *b;
+}
+
+// The settings that belong to the options themselves, outside the engine's state.
+bool ownBook = true;
+bool ponderOption = false;
+
+bool applyThreads(const EngineOption &o) {
+    setSearchThreads(int(o.value));
+    return true;
+}
+bool applyOwnBook(const EngineOption &o) {
+    ownBook = o.value != 0;
+    // Without its own book the engine leaves the opening to the interface.
+    if (!ownBook) engine.bookActive = 0;
+    return true;
+}
+bool applyPonder(const EngineOption &o) {
+    ponderOption = o.value != 0;
+    return true;
+}
+bool applyClearHash(const EngineOption &) {
+    clearSearchState();
+    return true;
+}
+bool applyMoveOverhead(const EngineOption &o) {
+    engine.moveOverheadMs = int32_t(o.value);
+    return true;
+}
+
+EngineOption OPTIONS[] = {
+    // UCI's own two first, in the order interfaces have always seen them.
+    {"Ponder", OPTION_CHECK, 0, 1, 0, "", PROTOCOL_UCI, applyPonder, false, 0, "", false},
+    {"OwnBook", OPTION_CHECK, 0, 1, 1, "", PROTOCOL_BOTH, applyOwnBook, false, 1, "", false},
+    {"Threads", OPTION_SPIN, 1, MAX_SEARCH_THREADS, 1, "", PROTOCOL_BOTH, applyThreads, true, 1, "", false},
+    {"Clear Hash", OPTION_BUTTON, 0, 0, 0, "", PROTOCOL_BOTH, applyClearHash, true, 0, "", false},
+    {"Move Overhead", OPTION_SPIN, 0, 5000, DEFAULT_MOVE_OVERHEAD_MS, "", PROTOCOL_BOTH, applyMoveOverhead,
+     false, DEFAULT_MOVE_OVERHEAD_MS, "", false},
+};
+
+const char *kindWord(OptionKind k, int protocol) {
+    switch (k) {
+    case OPTION_CHECK: return protocol == PROTOCOL_UCI ? "check" : "-check";
+    case OPTION_SPIN: return protocol == PROTOCOL_UCI ? "spin" : "-spin";
+    case OPTION_BUTTON: return protocol == PROTOCOL_UCI ? "button" : "-button";
+    default: return protocol == PROTOCOL_UCI ? "string" : "-string";
+    }
+}
+
+// A whole decimal number, no more than 18 digits.
+bool readWhole(const char *text, int64_t &value) {
+    while (*text == ' ') text++;
+    char *end;
+    errno = 0;
+    const long long v = strtoll(text, &end, 10);
+    if (end == text || errno) return false;
+    while (*end == ' ' || *end == '\r' || *end == '\n') end++;
+    if (*end) return false;
+    value = v;
+    return true;
+}
+
+// The reason a value is refused, or nullptr.
+const char *readValue(const EngineOption &o, const char *text, int64_t &value) {
+    switch (o.kind) {
+    case OPTION_CHECK:
+        // UCI says true and false; xboard, and polyglot for UCI engines, 1 and 0.
+        if (sameIgnoringCase(text, "true") || strcmp(text, "1") == 0) value = 1;
+        else if (sameIgnoringCase(text, "false") || strcmp(text, "0") == 0) value = 0;
+        else return "takes true or false";
+        return nullptr;
+    case OPTION_SPIN:
+        if (!readWhole(text, value) || value < o.min || value > o.max) return "takes a whole number";
+        return nullptr;
+    default: return nullptr;
+    }
+}
+
+void refuse(const EngineOption &o, const char *value, const char *why, int protocol) {
+    char range[64] = "";
+    if (o.kind == OPTION_SPIN) snprintf(range, sizeof range, " from %" PRId64 " to %" PRId64, o.min, o.max);
+    if (protocol == PROTOCOL_UCI)
+        printf("info string %s %s%s\n", o.name, why, range);
+    else
+        printf("Error (%s %s%s): option %s=%s\n", o.name, why, range, o.name, value);
+}
+
+} // namespace
+
+bool ownBookOption() { return ownBook; }
+bool ponderOptionSet() { return ponderOption; }
+
+EngineOption *findOption(const char *name) {
+    for (EngineOption &o : OPTIONS)
+        if (sameIgnoringCase(o.name, name)) return &o;
+    return nullptr;
+}
+
+void writeUciOptions() {
+    for (const EngineOption &o : OPTIONS) {
+        if (!(o.protocols & PROTOCOL_UCI)) continue;
+        printf("option name %s type %s", o.name, kindWord(o.kind, PROTOCOL_UCI));
+        if (o.kind == OPTION_CHECK) printf(" default %s", o.defaultValue ? "true" : "false");
+        if (o.kind == OPTION_SPIN)
+            printf(" default %" PRId64 " min %" PRId64 " max %" PRId64, o.defaultValue, o.min, o.max);
+        if (o.kind == OPTION_STRING) printf(" default %s", o.defaultText[0] ? o.defaultText : "<empty>");
+        printf("\n");
+    }
+}
+
+void writeXboardOptions() {
+    for (const EngineOption &o : OPTIONS) {
+        if (!(o.protocols & PROTOCOL_XBOARD)) continue;
+        printf("feature option=\"%s %s", o.name, kindWord(o.kind, PROTOCOL_XBOARD));
+        if (o.kind == OPTION_CHECK) printf(" %d", o.defaultValue ? 1 : 0);
+        if (o.kind == OPTION_SPIN) printf(" %" PRId64 " %" PRId64 " %" PRId64, o.defaultValue, o.min, o.max);
+        if (o.kind == OPTION_STRING) printf(" %s", o.defaultText);
+        printf("\"\n");
+    }
+}
+
+int setOption(const char *name, const char *value, int protocol) {
+    EngineOption *o = findOption(name);
+    if (!o || !(o->protocols & protocol)) return OPTION_UNKNOWN;
+    int64_t v = 0;
+    if (const char *why = readValue(*o, value, v)) {
+        refuse(*o, value, why, protocol);
+        return OPTION_REFUSED;
+    }
+    const int64_t oldValue = o->value;
+    char oldText[sizeof o->text];
+    memcpy(oldText, o->text, sizeof oldText);
+    o->value = v;
+    if (o->kind == OPTION_STRING) snprintf(o->text, sizeof o->text, "%s", value);
+    if (o->betweenSearches && searchInProgress()) {
+        o->pending = true;
+        return OPTION_SET;
+    }
+    if (!o->apply(*o)) {
+        o->value = oldValue;
+        memcpy(o->text, oldText, sizeof oldText);
+        return OPTION_REFUSED;
+    }
+    return OPTION_SET;
+}
+
+void applyPendingOptions() {
+    for (EngineOption &o : OPTIONS)
+        if (o.pending) {
+            o.pending = false;
+            o.apply(o);
+        }
+}
