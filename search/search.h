@@ -90,6 +90,10 @@ bool tableShapeFor(uint64_t megabytes, int &scoreBits, int &moveBits);
 bool resizeTables(uint64_t megabytes);
 // Empties both tables. Not while a search runs.
 void clearTables();
+// Empties the part-th of parts equal parts of the tables' memory, so that
+// several threads can clear a large table together (the first touch of its
+// pages is most of the cost). Parts 0 to parts - 1 together clear it all.
+void clearTablePart(int part, int parts);
 // Permille of used (non-zero) entries among the first thousand of the move
 // table; safe while a search runs.
 int hashFullPermille();

@@ -90,7 +90,16 @@ bool resizeTables(uint64_t megabytes) {
 
 void adviseLargePages() { adviseLargePageRange(tableBlock, tableBlockBytes); }
 
-void clearTables() { memset(static_cast<void *>(tableBlock), 0, tableBlockBytes); }
+void clearTablePart(int part, int parts) {
+    assert(parts > 0 && part >= 0 && part < parts);
+    // Split on cache lines, so that no two parts write the same line.
+    const uint64_t lines = tableBlockBytes / 64;
+    const size_t begin = size_t(lines * uint64_t(part) / uint64_t(parts) * 64);
+    const size_t end = part + 1 == parts ? tableBlockBytes : size_t(lines * uint64_t(part + 1) / uint64_t(parts) * 64);
+    memset(static_cast<char *>(tableBlock) + begin, 0, end - begin);
+}
+
+void clearTables() { clearTablePart(0, 1); }
 
 int hashFullPermille() {
     const HashTables t = hashTables;

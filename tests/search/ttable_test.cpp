@@ -465,6 +465,29 @@ TEST_F(TranspositionTable, EntryWordsDoNotDependOnTheSize) {
     }
 }
 
+// Any split into parts clears every entry, and each part only its own.
+TEST_F(TranspositionTable, ClearingInPartsClearsEverythingOnce) {
+    for (uint64_t megabytes : {1, 3}) {
+        ASSERT_TRUE(resizeTables(megabytes));
+        const size_t entries = hashTables.scoreMask + 1 + hashTables.moveMask + 1;
+        for (int parts : {1, 2, 3, 7, 64}) {
+            for (size_t i = 0; i <= hashTables.scoreMask; i++) hashTables.scores[i].store(i | bit(63));
+            for (size_t i = 0; i <= hashTables.moveMask; i++) hashTables.moves[i].store(i | bit(63));
+            size_t cleared = 0;
+            for (int part = parts - 1; part >= 0; part--) {
+                clearTablePart(part, parts);
+                size_t zero = 0;
+                for (size_t i = 0; i <= hashTables.scoreMask; i++) zero += hashTables.scores[i].load() == 0;
+                for (size_t i = 0; i <= hashTables.moveMask; i++) zero += hashTables.moves[i].load() == 0;
+                EXPECT_GT(zero, cleared) << parts << " parts, part " << part << " clears something";
+                EXPECT_LE(zero - cleared, entries / parts + 8) << parts << " parts, part " << part;
+                cleared = zero;
+            }
+            EXPECT_EQ(cleared, entries) << megabytes << " MiB in " << parts << " parts";
+        }
+    }
+}
+
 // ---- Fill ----
 
 // Move entries 0..n-1 used, the rest empty.
