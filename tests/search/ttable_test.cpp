@@ -372,10 +372,19 @@ TEST_F(TranspositionTable, ImpossibleSizeKeepsTheOldTables) {
     }
 }
 
-#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The sanitizers map memory of their own as the program runs.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define SANITIZED 1
+#endif
+#endif
+
+#if !defined(_WIN32) && !defined(SANITIZED)
 // Memory the system refuses within the advertised range: with the address
-// space limited to what is mapped already, a resize to 256 MiB fails (the
-// sanitizers' own mappings would fail too, so not under them).
+// space limited to what is mapped already, a resize to 256 MiB fails (not
+// under the sanitizers, whose own mappings would fail too).
 TEST_F(TranspositionTable, RefusedMemoryKeepsTheOldTables) {
     const HashKey key = 0x7766554433221100ull;
     storeBestMove(key, 1234);
