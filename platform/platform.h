@@ -20,12 +20,14 @@ uint64_t monotonicMs();
 // Microseconds of the same clock, for the benchmark's sums.
 uint64_t monotonicMicros();
 
-// Alignment of a table that the system may back with large pages, and the
-// advice to do so; where the system has no such advice it is a cache line
-// and the advice does nothing.
-#ifdef _WIN32
-constexpr size_t LARGE_PAGE_ALIGNMENT = 64;
-#else
-constexpr size_t LARGE_PAGE_ALIGNMENT = size_t(1) << 21;
-#endif
+// Zero-filled memory for a large table, straight from the system: nothing
+// is touched, so pages are only backed once used, and where the system has
+// large pages they are asked for (nearly every probe of such a table misses
+// the caches, and with small pages the TLB too). Aligned for 64-bit words.
+// nullptr when the system refuses. releaseTableMemory gives it back, with
+// the bytes it was allocated with.
+void *allocateTableMemory(size_t bytes);
+void releaseTableMemory(void *start, size_t bytes);
+// Asks again for large pages under such memory; where the system has no
+// such advice it does nothing.
 void adviseLargePageRange(void *start, size_t bytes);

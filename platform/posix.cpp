@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform.h"
@@ -28,6 +30,41 @@ uint64_t monotonicMicros() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     return uint64_t(now.tv_sec) * 1000000 + uint64_t(now.tv_nsec) / 1000;
 }
+
+#if defined(MAP_ANONYMOUS) && !defined(__EMSCRIPTEN__)
+// Large pages are 2 MiB where the system has them; memory aligned to that
+// can be backed by them from its first byte.
+static constexpr size_t LARGE_PAGE = size_t(1) << 21;
+
+static size_t wholePages(size_t bytes) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+void *allocateTableMemory(size_t bytes) {
+    if (bytes == 0 || bytes > SIZE_MAX - 2 * LARGE_PAGE) return nullptr;
+    const size_t size = wholePages(bytes);
+    // Mapped a large page longer, then trimmed at both ends to an aligned start.
+    const size_t padded = size + LARGE_PAGE;
+    void *raw = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t start = (uintptr_t(raw) + LARGE_PAGE - 1) & ~uintptr_t(LARGE_PAGE - 1);
+    const size_t head = start - uintptr_t(raw);
+    if (head) munmap(raw, head);
+    if (padded - head > size) munmap(reinterpret_cast<void *>(start + size), padded - head - size);
+    adviseLargePageRange(reinterpret_cast<void *>(start), size);
+    return reinterpret_cast<void *>(start);
+}
+
+void releaseTableMemory(void *start, size_t bytes) {
+    if (start) munmap(start, wholePages(bytes));
+}
+#else
+// Where there is no anonymous mapping, the C library's zeroed memory.
+void *allocateTableMemory(size_t bytes) { return bytes ? calloc(bytes, 1) : nullptr; }
+
+void releaseTableMemory(void *start, size_t) { free(start); }
+#endif
 
 void adviseLargePageRange(void *start, size_t bytes) {
 #ifdef MADV_HUGEPAGE

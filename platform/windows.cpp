@@ -50,6 +50,16 @@ uint64_t monotonicMs() { return counterIn(1000); }
 
 uint64_t monotonicMicros() { return counterIn(1000000); }
 
+// Committed memory reads as zero and is backed by pages only when touched.
+void *allocateTableMemory(size_t bytes) {
+    if (bytes == 0) return nullptr;
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void releaseTableMemory(void *start, size_t) {
+    if (start) VirtualFree(start, 0, MEM_RELEASE);
+}
+
 // Large pages on Windows need a privilege that a user rarely holds, and
-// memory allocated for them; the static tables get none.
+// memory allocated for them at once; the tables get small pages.
 void adviseLargePageRange(void *, size_t) {}

@@ -48,7 +48,6 @@ void initTables() {
         uint64_t lo = nextRandom32();
         keyTable[i] = (hi << 32) | lo;
     }
-    // The transposition tables are static storage, zero at load.
     for (int s = 0; s < 64; s++) squareBit[s] = Bitboard(1) << s;
     for (int i = 0; i < 2; i++)
         for (int s = 0; s < 64; s++) {

@@ -48,16 +48,58 @@ void resetSearchStats();
 void clearSearchState();
 
 // ---- Transposition table ----
-// scoreTable entry: score + 32768 in bits 0-15, UPPER_BOUND bit 16, key bits 21-63.
-// moveTable entry: the move in bits 0-21, key bits 22-63. Direct-mapped,
-// always replaced; the depth in depthKey keeps depths apart.
-constexpr int SCORE_TABLE_BITS = 21;
-constexpr int MOVE_TABLE_BITS = 22;
+// Two direct-mapped tables of single 64-bit words, indexed by the key's low
+// bits and always replaced; the depth in depthKey keeps depths apart.
+// Score entry: score + 32768 in bits 0-15, UPPER_BOUND bit 16, key bits 17-63.
+// Move entry: the move in bits 0-21, key bits 22-63. A probe compares only
+// those key bits, whatever the table's size: at the default size the index
+// covers the rest, and a smaller table lets a few keys pass for others
+// (which is why a move from the table must be checked before it is made).
+// Every entry is read and written whole, as one access, so that a search on
+// another thread can never see half of one entry and half of another.
 constexpr uint64_t UPPER_BOUND = 0x10000;
-extern uint64_t scoreTable[1u << SCORE_TABLE_BITS];
-extern uint64_t moveTable[1u << MOVE_TABLE_BITS];
-constexpr uint64_t SCORE_INDEX_MASK = (uint64_t(1) << SCORE_TABLE_BITS) - 1;
-constexpr uint64_t MOVE_INDEX_MASK = (uint64_t(1) << MOVE_TABLE_BITS) - 1;
+constexpr int SCORE_KEY_SHIFT = 17;
+constexpr int MOVE_KEY_SHIFT = 22;
+constexpr uint64_t MOVE_FIELD_MASK = (uint64_t(1) << MOVE_KEY_SHIFT) - 1;
+
+// Budgets of both tables together, in MiB. The default is 2^21 score and
+// 2^22 move entries.
+constexpr uint64_t MIN_HASH_MB = 1;
+constexpr uint64_t DEFAULT_HASH_MB = 48;
+constexpr uint64_t MAX_HASH_MB = sizeof(void *) >= 8 ? 65536 : 1024;
+
+// The tables as the probes see them: read once per probe, so one small
+// struct (entry counts are powers of two, masks one less).
+struct HashTables {
+    std::atomic<uint64_t> *scores;
+    std::atomic<uint64_t> *moves;
+    size_t scoreMask;
+    size_t moveMask;
+};
+extern HashTables hashTables;
+
+// The entry counts for a budget: the largest pair of 2^a score and 2^b move
+// entries, b = a or a + 1, whose bytes fit; scoreBits and moveBits are
+// a and b. False when not even the smallest pair fits.
+bool tableShapeFor(uint64_t megabytes, int &scoreBits, int &moveBits);
+// Replaces both tables by empty ones of the shape for megabytes (a budget of
+// the present shape keeps the tables as they are). Not while a search runs.
+// False, with the old tables kept, when the budget is below MIN_HASH_MB or
+// the system refuses the memory; the old tables' memory goes back to the
+// system.
+bool resizeTables(uint64_t megabytes);
+// Empties both tables. Not while a search runs.
+void clearTables();
+// Empties the part-th of parts equal parts of the tables' memory, so that
+// several threads can clear a large table together (the first touch of its
+// pages is most of the cost). Parts 0 to parts - 1 together clear it all.
+void clearTablePart(int part, int parts);
+// Permille of used (non-zero) entries among the first thousand of the move
+// table; safe while a search runs.
+int hashFullPermille();
+// The tables are given large pages, where the system has them, when they are
+// allocated; this asks again for the present ones.
+void adviseLargePages();
 
 // Depth keys exist for remaining depths 0 to 511 only (keyTable 2048-3071).
 // An unbounded iteration depth would read into the Black flag keys and past
@@ -72,9 +114,6 @@ inline HashKey depthKeyOf(HashKey board, int flags, Colour side, int depth) {
     return board ^ keyTable[1024 + flags] ^ keyTable[2048 + 2 * depth + side];
 }
 inline HashKey depthKey(Colour side, int depth) { return depthKeyOf(pos.boardKey, pos.stateFlags, side, depth); }
-void clearTables();
-// Asks the system for large pages under the tables; call before they are used.
-void adviseLargePages();
 // True when the entry matches; then score and upper are set.
 bool probeBound(HashKey key, int &score, bool &upper);
 void storeBound(HashKey key, int score, bool upper);
@@ -89,7 +128,7 @@ void storeBestMove(HashKey key, Move m);
 #if defined(__i386__) && !defined(__SSE__)
 extern const bool prefetchInstruction;
 #endif
-__attribute__((always_inline)) inline void prefetchEntry(const uint64_t *entry) {
+__attribute__((always_inline)) inline void prefetchEntry(const std::atomic<uint64_t> *entry) {
 #if defined(__i386__) && !defined(__SSE__)
     if (prefetchInstruction) {
         asm volatile("prefetcht0 %0" ::"m"(*entry));
@@ -108,8 +147,9 @@ __attribute__((always_inline)) inline void prefetchEntry(const uint64_t *entry) 
 // before the probe. Always inlined: the compiler counts a prefetch as free of
 // side effects and would otherwise drop the whole call.
 __attribute__((always_inline)) inline void prefetchEntriesOf(HashKey scoreKey, HashKey moveKey) {
-    prefetchEntry(&scoreTable[scoreKey & SCORE_INDEX_MASK]);
-    prefetchEntry(&moveTable[moveKey & MOVE_INDEX_MASK]);
+    const HashTables t = hashTables;
+    prefetchEntry(t.scores + (size_t(scoreKey) & t.scoreMask));
+    prefetchEntry(t.moves + (size_t(moveKey) & t.moveMask));
 }
 __attribute__((always_inline)) inline void prefetchEntries(Colour side, int depth) {
     prefetchEntriesOf(depthKey(side, depth), positionKey(side));

@@ -1,18 +1,27 @@
 // Transposition table: two direct-mapped tables of single 64-bit words.
-// scoreTable holds one bound per position, side and remaining depth;
-// moveTable the best move per position. Every store replaces the entry at
-// its index; keeping depths apart is the job of the key, not of the slot.
+// The score table holds one bound per position, side and remaining depth;
+// the move table the best move per position. Every store replaces the entry
+// at its index; keeping depths apart is the job of the key, not of the slot.
+// The searches of all threads share the tables: every entry is loaded and
+// stored whole with relaxed order. On x86-64 that is a plain move; on the
+// 32-bit build an x87 or SSE load of 8 bytes, never a locked instruction.
+#include <cassert>
 #include <cstring>
 
 #include "../platform/platform.h"
 #include "search.h"
 
-// Static and zero at load, so start-up never has to touch their 48 MiB.
-// Aligned to the large page size so that the system can back them with large
-// pages: nearly every probe is a cache miss, and with small pages a TLB miss
-// too.
-alignas(LARGE_PAGE_ALIGNMENT) uint64_t scoreTable[1u << SCORE_TABLE_BITS];
-alignas(LARGE_PAGE_ALIGNMENT) uint64_t moveTable[1u << MOVE_TABLE_BITS];
+static_assert(sizeof(std::atomic<uint64_t>) == 8 && alignof(std::atomic<uint64_t>) == 8,
+              "an entry is one aligned 64-bit word");
+
+HashTables hashTables;
+
+// Both tables live in one block from the system: the move table first, then
+// the score table. Both counts are powers of two, so each table starts on a
+// boundary of its own size up to the block's alignment.
+static void *tableBlock;
+static size_t tableBlockBytes;
+static int scoreBitsNow, moveBitsNow;
 
 #if defined(__i386__) && !defined(__SSE__)
 static bool processorHasPrefetch() {
@@ -22,20 +31,88 @@ static bool processorHasPrefetch() {
 const bool prefetchInstruction = processorHasPrefetch();
 #endif
 
-void adviseLargePages() {
-    adviseLargePageRange(scoreTable, sizeof scoreTable);
-    adviseLargePageRange(moveTable, sizeof moveTable);
+bool tableShapeFor(uint64_t megabytes, int &scoreBits, int &moveBits) {
+    if (megabytes < MIN_HASH_MB || megabytes > (UINT64_MAX >> 20)) return false;
+    const uint64_t words = (megabytes << 20) / sizeof(uint64_t);
+    // The totals 2^(a+1) and 3 * 2^a grow with a and never meet, so the
+    // largest a for each kind of pair decides; b = a + 1 wins a tie of a.
+    int best = -1;
+    uint64_t bestTotal = 0;
+    for (int a = 0; a < 62; a++)
+        for (int extra : {0, 1}) {
+            const uint64_t total = (uint64_t(1) << a) + (uint64_t(1) << (a + extra));
+            if (total > words) continue;
+            if (total > bestTotal || (total == bestTotal && extra)) {
+                bestTotal = total;
+                best = 2 * a + extra;
+            }
+        }
+    if (best < 0) return false;
+    scoreBits = best / 2;
+    moveBits = scoreBits + best % 2;
+    return true;
 }
 
-void clearTables() {
-    memset(scoreTable, 0, sizeof scoreTable);
-    memset(moveTable, 0, sizeof moveTable);
+// The default tables exist before main, so that every probe finds a table
+// without asking whether there is one; the system's zero pages keep this
+// from touching their memory. A system that refuses them gets smaller ones.
+static bool allocateDefaultTables() {
+    for (uint64_t megabytes = DEFAULT_HASH_MB; megabytes >= MIN_HASH_MB; megabytes /= 2)
+        if (resizeTables(megabytes)) return true;
+    return false;
+}
+static const bool defaultTablesAllocated = allocateDefaultTables();
+
+bool resizeTables(uint64_t megabytes) {
+    int scoreBits, moveBits;
+    if (!tableShapeFor(megabytes, scoreBits, moveBits)) return false;
+    if (tableBlock && scoreBits == scoreBitsNow && moveBits == moveBitsNow) return true;
+    // Counted in 64 bits so that a shape past a 32-bit address space is refused, not wrapped.
+    const uint64_t words = (uint64_t(1) << scoreBits) + (uint64_t(1) << moveBits);
+    if (words > SIZE_MAX / sizeof(uint64_t)) return false;
+    const size_t bytes = size_t(words * sizeof(uint64_t));
+    void *block = allocateTableMemory(bytes);
+    if (!block) return false;
+    if (tableBlock) releaseTableMemory(tableBlock, tableBlockBytes);
+    tableBlock = block;
+    tableBlockBytes = bytes;
+    scoreBitsNow = scoreBits;
+    moveBitsNow = moveBits;
+    // The memory is zero, which is the empty entry; the atomic words need no
+    // construction of their own.
+    std::atomic<uint64_t> *words64 = static_cast<std::atomic<uint64_t> *>(block);
+    hashTables.moves = words64;
+    hashTables.scores = words64 + (size_t(1) << moveBits);
+    hashTables.moveMask = (size_t(1) << moveBits) - 1;
+    hashTables.scoreMask = (size_t(1) << scoreBits) - 1;
+    return true;
+}
+
+void adviseLargePages() { adviseLargePageRange(tableBlock, tableBlockBytes); }
+
+void clearTablePart(int part, int parts) {
+    assert(parts > 0 && part >= 0 && part < parts);
+    // Split on cache lines, so that no two parts write the same line.
+    const uint64_t lines = tableBlockBytes / 64;
+    const size_t begin = size_t(lines * uint64_t(part) / uint64_t(parts) * 64);
+    const size_t end = part + 1 == parts ? tableBlockBytes : size_t(lines * uint64_t(part + 1) / uint64_t(parts) * 64);
+    memset(static_cast<char *>(tableBlock) + begin, 0, end - begin);
+}
+
+void clearTables() { clearTablePart(0, 1); }
+
+int hashFullPermille() {
+    const HashTables t = hashTables;
+    const size_t sample = t.moveMask + 1 < 1000 ? t.moveMask + 1 : 1000;
+    size_t used = 0;
+    for (size_t i = 0; i < sample; i++) used += t.moves[i].load(std::memory_order_relaxed) != 0;
+    return int(used * 1000 / sample);
 }
 
 bool probeBound(HashKey key, int &score, bool &upper) {
-    uint64_t entry = scoreTable[key & SCORE_INDEX_MASK];
-    // The index is the key's low bits, so agreeing high bits mean the whole key agrees.
-    if ((entry ^ key) >> SCORE_TABLE_BITS) return false;
+    const HashTables t = hashTables;
+    const uint64_t entry = t.scores[size_t(key) & t.scoreMask].load(std::memory_order_relaxed);
+    if ((entry ^ key) >> SCORE_KEY_SHIFT) return false;
     score = int(entry & 0xFFFF) - 32768;
     upper = (entry & UPPER_BOUND) != 0;
     return true;
@@ -43,17 +120,22 @@ bool probeBound(HashKey key, int &score, bool &upper) {
 
 void storeBound(HashKey key, int score, bool upper) {
     assert(score >= -32768 && score <= 32767);
-    uint64_t biased = uint16_t(score + 32768);
-    scoreTable[key & SCORE_INDEX_MASK] = (key & ~SCORE_INDEX_MASK) | (upper ? UPPER_BOUND : 0) | biased;
+    const HashTables t = hashTables;
+    const uint64_t biased = uint16_t(score + 32768);
+    const uint64_t entry = (key >> SCORE_KEY_SHIFT << SCORE_KEY_SHIFT) | (upper ? UPPER_BOUND : 0) | biased;
+    t.scores[size_t(key) & t.scoreMask].store(entry, std::memory_order_relaxed);
 }
 
 Move probeBestMove(HashKey key) {
-    uint64_t entry = moveTable[key & MOVE_INDEX_MASK];
-    if ((entry ^ key) >> MOVE_TABLE_BITS) return 0;
-    return Move(entry & MOVE_INDEX_MASK);
+    const HashTables t = hashTables;
+    const uint64_t entry = t.moves[size_t(key) & t.moveMask].load(std::memory_order_relaxed);
+    if ((entry ^ key) >> MOVE_KEY_SHIFT) return 0;
+    return Move(entry & MOVE_FIELD_MASK);
 }
 
 void storeBestMove(HashKey key, Move m) {
-    assert((uint32_t(m) >> MOVE_TABLE_BITS) == 0);
-    moveTable[key & MOVE_INDEX_MASK] = (key & ~MOVE_INDEX_MASK) | uint64_t(uint32_t(m) & MOVE_INDEX_MASK);
+    assert((uint32_t(m) >> MOVE_KEY_SHIFT) == 0);
+    const HashTables t = hashTables;
+    const uint64_t entry = (key & ~MOVE_FIELD_MASK) | uint64_t(uint32_t(m) & MOVE_FIELD_MASK);
+    t.moves[size_t(key) & t.moveMask].store(entry, std::memory_order_relaxed);
 }

@@ -319,8 +319,8 @@ TEST_F(Quiesce, AgreesWithReferenceOverPositionsAndWindows) {
                 if (HasFailure()) return;
             }
     // Nothing in the quiescence search reads or writes the hash tables.
-    for (size_t i = 0; i < sizeof scoreTable / sizeof scoreTable[0]; i++) ASSERT_EQ(scoreTable[i], 0u) << i;
-    for (size_t i = 0; i < sizeof moveTable / sizeof moveTable[0]; i++) ASSERT_EQ(moveTable[i], 0u) << i;
+    for (size_t i = 0; i <= hashTables.scoreMask; i++) ASSERT_EQ(hashTables.scores[i].load(), 0u) << i;
+    for (size_t i = 0; i <= hashTables.moveMask; i++) ASSERT_EQ(hashTables.moves[i].load(), 0u) << i;
 }
 
 // The score does not depend on where the row of a ply came from: stale

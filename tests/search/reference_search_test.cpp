@@ -403,9 +403,9 @@ void setUp(const Case &c) {
     stats.softLimit = stats.hardLimit = int64_t(1) << 40;
 }
 
-uint64_t tableSum(const uint64_t *table, size_t n) {
+uint64_t tableSum(const std::atomic<uint64_t> *table, size_t mask) {
     uint64_t sum = 0;
-    for (size_t i = 0; i < n; i++) sum = sum * 0x9E3779B97F4A7C15ull + table[i] + i;
+    for (size_t i = 0; i <= mask; i++) sum = sum * 0x9E3779B97F4A7C15ull + table[i].load() + i;
     return sum;
 }
 
@@ -428,8 +428,8 @@ SearchRun iterate(int depthLimit, Search run, const Move (*line)[64], const int 
     }
     result.killers.assign(killerTable, killerTable + 128);
     result.history.assign(historyTable, historyTable + 4096);
-    result.scoreTableSum = tableSum(scoreTable, sizeof scoreTable / sizeof scoreTable[0]);
-    result.moveTableSum = tableSum(moveTable, sizeof moveTable / sizeof moveTable[0]);
+    result.scoreTableSum = tableSum(hashTables.scores, hashTables.scoreMask);
+    result.moveTableSum = tableSum(hashTables.moves, hashTables.moveMask);
     return result;
 }
 

@@ -132,7 +132,7 @@ TEST_F(Search, AbortedSearchReturnsZeroAtEntry) {
     stats.searchAborted = 1;
     EXPECT_EQ(run(3, 1, -32000, 32000, 1, 1), 0);
     EXPECT_EQ(stats.nodes, 1u) << "counted, then nothing else";
-    for (size_t i = 0; i < sizeof scoreTable / sizeof scoreTable[0]; i += 997) ASSERT_EQ(scoreTable[i], 0u);
+    for (size_t i = 0; i <= hashTables.scoreMask; i += 997) ASSERT_EQ(hashTables.scores[i].load(), 0u);
 }
 
 TEST_F(Search, MateAndStalemateAtAFullWidthNode) {
@@ -169,7 +169,7 @@ TEST_F(Search, AStopStopsTheSearchAndTheRootKeepsItsAlpha) {
     for (int h : historyCounts) ASSERT_EQ(h, 0);
     for (Move k : killers) ASSERT_EQ(k, 0);
     // No node on the path finished, and the unwinding ones store nothing.
-    for (uint64_t e : scoreTable) ASSERT_EQ(e, 0u);
+    for (size_t i = 0; i <= hashTables.scoreMask; i++) ASSERT_EQ(hashTables.scores[i].load(), 0u) << i;
 }
 
 // The same stop given by another thread, as the driver gives it.
