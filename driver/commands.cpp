@@ -34,6 +34,21 @@ static int cmdOption(char *line) {
     return STEP_OK;
 }
 
+// "memory N": the megabytes the interface allows the whole engine. The rest
+// of the engine takes a few: the tables get what is left.
+static int cmdMemory(char *line) {
+    long long mb;
+    if (sscanf(argumentsAt(line, 7), "%lld", &mb) == 1) {
+        if (mb > 8) mb -= 4;
+        if (mb < (long long)MIN_HASH_MB) mb = (long long)MIN_HASH_MB;
+        if (mb > (long long)MAX_HASH_MB) mb = (long long)MAX_HASH_MB;
+        char value[24];
+        snprintf(value, sizeof value, "%lld", mb);
+        setOption("Hash", value, PROTOCOL_XBOARD);
+    }
+    return STEP_OK;
+}
+
 // "cores N": the search threads the interface allows.
 static int cmdCores(char *line) {
     int n;
@@ -238,6 +253,7 @@ static const Command COMMANDS[] = {
     {"?", 1, cmdNothing, MOVE_NOW},
     // Settings for the next search: they never stop a running one.
     {"option", 6, cmdOption, ANALYSIS},    {"cores", 5, cmdCores, ANALYSIS},
+    {"memory", 6, cmdMemory, ANALYSIS},
 };
 
 static const Command *findCommand(const char *line) {

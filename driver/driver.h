@@ -144,7 +144,8 @@ struct EngineOption {
     bool betweenSearches; // set during a search, it takes effect once the search has ended
     int64_t value;
     char text[256];
-    bool pending; // set, not yet in effect
+    bool pending;     // set, not yet in effect
+    int64_t inEffect; // while pending: the value in effect
 };
 constexpr int32_t DEFAULT_MOVE_OVERHEAD_MS = 50;
 EngineOption *findOption(const char *name); // any case; nullptr when there is none

@@ -41,6 +41,19 @@ bool applyClearHash(const EngineOption &) {
     clearSearchState();
     return true;
 }
+// The protocol of the line being run, for the messages of apply functions.
+int protocolNow = PROTOCOL_UCI;
+
+bool applyHash(const EngineOption &o) {
+    if (resizeTables(uint64_t(o.value))) return true;
+    if (protocolNow == PROTOCOL_UCI)
+        printf("info string Hash: %" PRId64 " MB could not be had; the table keeps its size\n", o.value);
+    else
+        printf("Error (%" PRId64 " MB could not be had; the table keeps its size): option Hash=%" PRId64 "\n",
+               o.value, o.value);
+    return false;
+}
+
 bool applyMoveOverhead(const EngineOption &o) {
     engine.moveOverheadMs = int32_t(o.value);
     return true;
@@ -48,12 +61,14 @@ bool applyMoveOverhead(const EngineOption &o) {
 
 EngineOption OPTIONS[] = {
     // UCI's own two first, in the order interfaces have always seen them.
-    {"Ponder", OPTION_CHECK, 0, 1, 0, "", PROTOCOL_UCI, applyPonder, false, 0, "", false},
-    {"OwnBook", OPTION_CHECK, 0, 1, 1, "", PROTOCOL_BOTH, applyOwnBook, false, 1, "", false},
-    {"Threads", OPTION_SPIN, 1, MAX_SEARCH_THREADS, 1, "", PROTOCOL_BOTH, applyThreads, true, 1, "", false},
-    {"Clear Hash", OPTION_BUTTON, 0, 0, 0, "", PROTOCOL_BOTH, applyClearHash, true, 0, "", false},
+    {"Ponder", OPTION_CHECK, 0, 1, 0, "", PROTOCOL_UCI, applyPonder, false, 0, "", false, 0},
+    {"OwnBook", OPTION_CHECK, 0, 1, 1, "", PROTOCOL_BOTH, applyOwnBook, false, 1, "", false, 0},
+    {"Threads", OPTION_SPIN, 1, MAX_SEARCH_THREADS, 1, "", PROTOCOL_BOTH, applyThreads, true, 1, "", false, 0},
+    {"Hash", OPTION_SPIN, MIN_HASH_MB, MAX_HASH_MB, DEFAULT_HASH_MB, "", PROTOCOL_BOTH, applyHash, true,
+     DEFAULT_HASH_MB, "", false, 0},
+    {"Clear Hash", OPTION_BUTTON, 0, 0, 0, "", PROTOCOL_BOTH, applyClearHash, true, 0, "", false, 0},
     {"Move Overhead", OPTION_SPIN, 0, 5000, DEFAULT_MOVE_OVERHEAD_MS, "", PROTOCOL_BOTH, applyMoveOverhead,
-     false, DEFAULT_MOVE_OVERHEAD_MS, "", false},
+     false, DEFAULT_MOVE_OVERHEAD_MS, "", false, 0},
 };
 
 const char *kindWord(OptionKind k, int protocol) {
@@ -151,9 +166,11 @@ int setOption(const char *name, const char *value, int protocol) {
     o->value = v;
     if (o->kind == OPTION_STRING) snprintf(o->text, sizeof o->text, "%s", value);
     if (o->betweenSearches && searchInProgress()) {
+        if (!o->pending) o->inEffect = oldValue;
         o->pending = true;
         return OPTION_SET;
     }
+    protocolNow = protocol;
     if (!o->apply(*o)) {
         o->value = oldValue;
         memcpy(o->text, oldText, sizeof oldText);
@@ -166,6 +183,6 @@ void applyPendingOptions() {
     for (EngineOption &o : OPTIONS)
         if (o.pending) {
             o.pending = false;
-            o.apply(o);
+            if (!o.apply(o)) o.value = o.inEffect;
         }
 }

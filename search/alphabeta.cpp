@@ -208,11 +208,24 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
     }
 
     Move first, skip, rootLead = 0;
+    bool generated = false;
+    int count = 0;
     if (ply > 0) {
         first = probeBestMove(key);
         if (depth >= 4 && first == 0) {
             search(checkers, side, depth - 3, ply, alpha, beta, pvNode, 0);
             first = probeBestMove(key);
+        }
+        if (first && !hashTables.wholeMoveKeys) {
+            // The move may be another position's: it is played only when it
+            // is in this one's list, which is then the node's own.
+            listMoves(checkers, side, ply);
+            generated = true;
+            count = moveCount[ply];
+            if (count == 0) return checkers ? ply - MATE_SCORE : 0;
+            bool listed = false;
+            for (int i = 0; i < count && !listed; i++) listed = moveList[ply][i] == first;
+            if (!listed) first = 0;
         }
         skip = first;
     } else {
@@ -224,8 +237,8 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
 
     int best = pvNode ? alpha : BELOW_ALL_SCORES;
     const int alpha0 = alpha;
-    bool isFirst = true, generated = false;
-    int k = -1, count = 0;
+    bool isFirst = true;
+    int k = -1;
     Move *row = moveList[ply];
     int keys[MAX_MOVES];
     uint32_t keysAt = 0;

@@ -75,6 +75,10 @@ struct HashTables {
     std::atomic<uint64_t> *moves;
     size_t scoreMask;
     size_t moveMask;
+    // The move table's index and entry together hold every bit of the key:
+    // a move found is the one stored for this very position. With a smaller
+    // table another position may answer, and its move is checked first.
+    bool wholeMoveKeys;
 };
 extern HashTables hashTables;
 

@@ -85,6 +85,7 @@ bool resizeTables(uint64_t megabytes) {
     hashTables.scores = words64 + (size_t(1) << moveBits);
     hashTables.moveMask = (size_t(1) << moveBits) - 1;
     hashTables.scoreMask = (size_t(1) << scoreBits) - 1;
+    hashTables.wholeMoveKeys = moveBits >= 22;
     return true;
 }
 

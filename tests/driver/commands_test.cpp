@@ -59,9 +59,17 @@ TEST(Commands, FeatureLineAndStatisticsRequest) {
     EXPECT_EQ(executeCommand(xboard), 0);
     EXPECT_EQ(executeCommand(dot), 0);
     fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 done=1\n"
-              "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 done=1\n");
+    // The features, then one line per option of the table, then "done=1":
+    // the interface takes the options as they come, until that.
+    std::string block = FEATURE_LINE;
+    block += "feature option=\"OwnBook -check 1\"\n";
+    block += "feature option=\"Threads -spin 1 1 " + std::to_string(MAX_SEARCH_THREADS) + "\"\n";
+    block += "feature option=\"Hash -spin 48 1 " + std::to_string(MAX_HASH_MB) + "\"\n";
+    block += "feature option=\"Clear Hash -button\"\n";
+    block += "feature option=\"Move Overhead -spin 50 0 5000\"\n";
+    block += "feature done=1\n";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), block + block);
+    EXPECT_EQ(std::string(FEATURE_LINE).find("done="), std::string::npos) << "done=1 must come last";
 }
 
 // Numbers come from a fixed offset; a missing or malformed number leaves its
