@@ -140,7 +140,8 @@ void helperSearch(int index, const ThreadRecords &root, int depthLimit) {
     publishHelperNodes();
 }
 
-void threadMain(int index) {
+// seen: the generation when the thread was made; it waits for the next.
+void threadMain(int index, uint64_t seen) {
     Pool &p = pool();
     helperThread = index > 0;
     std::atomic<uint64_t> nodeCount{0};
@@ -149,7 +150,6 @@ void threadMain(int index) {
         std::lock_guard<std::mutex> g(p.lock);
         if (index > 0) p.nodes[size_t(index - 1)] = &nodeCount;
     }
-    uint64_t seen = 0;
     for (;;) {
         std::unique_lock<std::mutex> g(p.lock);
         p.wake.wait(g, [&] { return p.quitting || p.generation != seen; });
@@ -199,7 +199,7 @@ void stopThreads() {
 void startThreads() {
     Pool &p = pool();
     p.nodes.assign(size_t(p.count - 1), nullptr);
-    for (int i = 0; i < p.count; i++) p.threads.emplace_back(threadMain, i);
+    for (int i = 0; i < p.count; i++) p.threads.emplace_back(threadMain, i, p.generation);
 }
 
 } // namespace
