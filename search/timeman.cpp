@@ -36,12 +36,17 @@ TimePlan planTime(const TimeControl &tc) {
         // Up to a control, one move more than are left: the move of the
         // control itself must not find its clock empty.
         const int64_t share = toGo > 0 ? moves + 1 : moves;
-        // The time of the moves planned for: the clock and the increments
-        // still to come, less the overhead of each of those moves. A move
-        // that spends no more leaves every later one its overhead.
-        const int64_t pool = clock + increment * (moves - 1) - overhead * moves;
         // What this move can take before the interface's clock runs out.
         const int64_t usable = clock - overhead;
+        // The time of the moves planned for: what this one can take, and
+        // the increments still to come less the overhead of each of those
+        // moves. Up to a control a move that spends no more leaves every
+        // later one its overhead. In sudden death the moves are a guess and
+        // the game may end long before them: an increment below the
+        // overhead is a loss no plan can make good, and counts as none.
+        int64_t later = increment - overhead;
+        if (toGo <= 0 && later < 0) later = 0;
+        const int64_t pool = usable + later * (moves - 1);
         int64_t soft = 0, hard = 0;
         if (pool > 0 && usable > 0) {
             soft = pool / share;

@@ -441,10 +441,9 @@ TEST(ThinkOutput, FixedTimePerMoveBudget) {
     char level[] = "level 0 5 0\n";
     executeCommand(level);
     refreshTimeBudget();
-    // 300 s less the 50 ms of each of 32 moves, over 32 moves; the hard
-    // limit five times that.
-    EXPECT_EQ(stats.softLimit, (300000 - 32 * 50) / 32);
-    EXPECT_EQ(stats.hardLimit, 5 * ((300000 - 32 * 50) / 32));
+    // 300 s less 50 ms over 32 moves; the hard limit five times that.
+    EXPECT_EQ(stats.softLimit, (300000 - 50) / 32);
+    EXPECT_EQ(stats.hardLimit, 5 * ((300000 - 50) / 32));
 }
 
 } // namespace

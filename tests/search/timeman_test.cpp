@@ -48,34 +48,35 @@ std::string describe(const TimeControl &tc) {
 }
 
 // The rules, applied by hand. n: the moves to go, or 32 in sudden death;
-// pool = clock + (n - 1) increments - n overheads; soft = pool / (n + 1),
-// or / 32 in sudden death; hard = 5 soft, at most three quarters (rounded
-// down) of the clock less the overhead, and at most the pool; soft no more
-// than hard; both at least 1. A fixed time N: hard = N - overhead, soft
-// twice that.
+// usable = clock - overhead; pool = usable + (n - 1) (increment - overhead),
+// in sudden death with an increment below the overhead counted as the
+// overhead; soft = pool / (n + 1), or / 32 in sudden death; hard = 5 soft,
+// at most three quarters (rounded down) of usable, and at most the pool;
+// soft no more than hard; both at least 1. A fixed time N: hard = N -
+// overhead, soft twice that.
 TEST(TimeManager, PlansFromTheRules) {
     struct Case {
         const char *what;
         TimeControl tc;
         int64_t soft, hard;
     } cases[] = {
-        {"sudden death", clockOf(60000), (60000 - 32 * 50) / 32, 5 * ((60000 - 32 * 50) / 32)},
+        {"sudden death", clockOf(60000), (60000 - 50) / 32, 5 * ((60000 - 50) / 32)},
         {"no overhead", clockOf(60000, 0, 0, 0), 60000 / 32, 5 * (60000 / 32)},
         {"a negative overhead counts as none", clockOf(60000, 0, 0, -500), 60000 / 32, 5 * (60000 / 32)},
-        {"a day on the clock", clockOf(999999990), (999999990 - 32 * 50) / 32, 5 * ((999999990 - 32 * 50) / 32)},
+        {"a day on the clock", clockOf(999999990), (999999990 - 50) / 32, 5 * ((999999990 - 50) / 32)},
         // Increments count to the millisecond.
         {"winc 999", clockOf(100000, 999), (100000 + 31 * 999 - 32 * 50) / 32,
          5 * ((100000 + 31 * 999 - 32 * 50) / 32)},
-        {"winc 1", clockOf(100000, 1), (100000 + 31 - 32 * 50) / 32, 5 * ((100000 + 31 - 32 * 50) / 32)},
-        {"a negative increment counts as none", clockOf(60000, -1000), (60000 - 32 * 50) / 32,
-         5 * ((60000 - 32 * 50) / 32)},
+        {"winc 60", clockOf(100000, 60), (100000 - 50 + 31 * 10) / 32, 5 * ((100000 - 50 + 31 * 10) / 32)},
+        {"winc 1, below the overhead", clockOf(100000, 1), (100000 - 50) / 32, 5 * ((100000 - 50) / 32)},
+        {"a negative increment counts as none", clockOf(60000, -1000), (60000 - 50) / 32, 5 * ((60000 - 50) / 32)},
         // (1000 + 31 * 500 - 32 * 50) / 32 = 465: about the increment; five
         // times it is more than three quarters of 950.
         {"wtime 1000 winc 500", clockOf(1000, 500), 465, 3 * 950 / 4},
-        {"5 s + 50 ms, first move", clockOf(5000, 50), (5000 + 31 * 50 - 32 * 50) / 32,
-         5 * ((5000 + 31 * 50 - 32 * 50) / 32)},
+        {"5 s + 50 ms, first move", clockOf(5000, 50), (5000 - 50) / 32, 5 * ((5000 - 50) / 32)},
+        {"1 s + 10 ms", clockOf(1000, 10), 950 / 32, 5 * (950 / 32)},
         {"increment above the clock", clockOf(300, 500), 3 * 250 / 4, 3 * 250 / 4},
-        {"100 ms + 50 ms", clockOf(100, 50), (100 + 31 * 50 - 32 * 50) / 32, 5},
+        {"100 ms + 50 ms", clockOf(100, 50), 50 / 32, 5},
         // Moves to go share the clock with one move more.
         {"movestogo 5", clockOf(30000, 0, 5), (30000 - 5 * 50) / 6, 3 * 29950 / 4},
         {"movestogo 40", clockOf(300000, 0, 40), (300000 - 40 * 50) / 41, 5 * ((300000 - 40 * 50) / 41)},
@@ -86,8 +87,9 @@ TEST(TimeManager, PlansFromTheRules) {
         // 100 ms for two moves once their overheads are kept: this one may
         // not take more, though three quarters of 150 would allow it.
         {"movestogo 2, the pool below the ceiling", clockOf(200, 0, 2), 100 / 3, 100},
-        {"negative movestogo is not told", clockOf(60000, 0, -3), (60000 - 32 * 50) / 32,
-         5 * ((60000 - 32 * 50) / 32)},
+        {"negative movestogo is not told", clockOf(60000, 0, -3), (60000 - 50) / 32, 5 * ((60000 - 50) / 32)},
+        {"movestogo 40, an increment below the overhead", clockOf(30000, 10, 40), (30000 - 50 - 39 * 40) / 41,
+         5 * ((30000 - 50 - 39 * 40) / 41)},
         // "level 40": 10 full moves played leave 30 to go, shared as 31;
         // with no overhead, 300 s give 9677 ms.
         {"level 40, move 11", levelOf(300000, 40, 10, 0), 9677, 5 * 9677},
@@ -100,10 +102,15 @@ TEST(TimeManager, PlansFromTheRules) {
              return tc;
          }(),
          (30000 - 5 * 50) / 6, 3 * 29950 / 4},
-        // Nearly empty clocks: the overheads of the moves planned for come first.
-        {"32 ms over the overheads", clockOf(1632), 1, 5},
-        {"all of it for the overheads", clockOf(1600), 1, 1},
-        {"less than the overheads", clockOf(1000), 1, 1},
+        // Nearly empty clocks; up to a control the overheads of the moves
+        // to go come first.
+        {"32 ms usable", clockOf(82), 1, 5},
+        {"10 ms usable", clockOf(60), 1, 1},
+        {"1 ms usable", clockOf(51), 1, 1},
+        {"nothing usable", clockOf(50), 1, 1},
+        {"410 ms over the overheads of 40 moves", clockOf(2410, 0, 40), 410 / 41, 5 * (410 / 41)},
+        {"all of it for the overheads of 40 moves", clockOf(2000, 0, 40), 1, 1},
+        {"less than the overheads of 40 moves", clockOf(1000, 0, 40), 1, 1},
         {"10 ms for the last move", clockOf(60, 0, 1), 5, 7},
         {"1 ms for the last move", clockOf(51, 0, 1), 1, 1},
         {"nothing for the last move", clockOf(50, 0, 1), 1, 1},
@@ -127,7 +134,7 @@ TEST(TimeManager, PlansFromTheRules) {
              tc.moveTimeMs = 3000;
              return tc;
          }(),
-         (10000 - 32 * 50) / 32, 5 * ((10000 - 32 * 50) / 32)},
+         (10000 - 50) / 32, 5 * ((10000 - 50) / 32)},
         {"movetime 3000, an hour on the clock", [] {
              TimeControl tc = clockOf(3600000);
              tc.moveTimeMs = 3000;
@@ -240,15 +247,23 @@ TEST(TimeManager, FastGamesEndWithTimeLeft) {
         const char *what;
         int64_t base;
         int32_t perControl;
-        int64_t increment;
+        int64_t increment, lag; // the largest lag that must be survived
     } cases[] = {
-        {"5 s + 50 ms", 5000, 0, 50},         {"1 s + 100 ms", 1000, 0, 100},   {"2 s + 0.5 s", 2000, 0, 500},
-        {"40 moves in 5 s", 5000, 40, 0},     {"40 moves in 2.5 s", 2500, 40, 0}, {"10 moves in 2 s", 2000, 10, 0},
-        {"1 move in 1 s", 1000, 1, 0},        {"60 s + 1 s", 60000, 0, 1000},    {"40 moves in 2 min", 120000, 40, 0},
-        {"40 moves in 5 s + 1 s", 5000, 40, 1000},
+        {"5 s + 50 ms", 5000, 0, 50, OVERHEAD - 1},
+        {"1 s + 100 ms", 1000, 0, 100, OVERHEAD - 1},
+        {"2 s + 0.5 s", 2000, 0, 500, OVERHEAD - 1},
+        {"60 s + 1 s", 60000, 0, 1000, OVERHEAD - 1},
+        // An increment below the overhead: safe while the lag is below it.
+        {"1 s + 10 ms", 1000, 0, 10, 9},
+        {"40 moves in 5 s", 5000, 40, 0, OVERHEAD - 1},
+        {"40 moves in 2.5 s", 2500, 40, 0, OVERHEAD - 1},
+        {"40 moves in 5 s + 1 s", 5000, 40, 1000, OVERHEAD - 1},
+        {"40 moves in 2 min", 120000, 40, 0, OVERHEAD - 1},
+        {"10 moves in 2 s", 2000, 10, 0, OVERHEAD - 1},
+        {"1 move in 1 s", 1000, 1, 0, OVERHEAD - 1},
     };
     for (const Case &c : cases)
-        for (int64_t lag : {int64_t(0), int64_t(10), int64_t(30), OVERHEAD - 1})
+        for (int64_t lag : {int64_t(0), c.lag / 3, c.lag / 2, c.lag})
             EXPECT_GT(lowestClock(c.base, c.perControl, c.increment, lag, 400), 0) << c.what << ", lag " << lag;
 }
 
