@@ -276,7 +276,7 @@ static const Command COMMANDS[] = {
     {"sd", 2, cmdSd, ANALYSIS},            {"time", 4, cmdTime, ANALYSIS},
     {"level", 4, cmdLevel, ANALYSIS},      {"post", 4, cmdPost, HANDLED},
     {"nopost", 6, cmdNopost, HANDLED},     {"result", 6, cmdNothing, HANDLED},
-    {"otim", 4, cmdOtim, HANDLED},      {"draw", 4, cmdNothing, HANDLED},
+    {"otim", 4, cmdOtim, HANDLED},         {"draw", 4, cmdNothing, HANDLED},
     {"st", 2, cmdSt, ANALYSIS},            {"bk", 2, cmdNothing, ANALYSIS},
     {".", 1, cmdStat, HANDLED},            {"hint", 4, cmdHint, HANDLED},
     {"computer", 8, cmdNothing, HANDLED},  {"protover", 8, cmdNothing, HANDLED},

@@ -32,11 +32,11 @@ constexpr int LINE_READ_COUNT = 255;
 struct EngineState {
     int32_t engineColour;   // WHITE, BLACK or -1 (force mode)
     int32_t depthLimit;     // deepest iteration, plies
-    int64_t clockMs;        // engine's remaining clock ("time", in centiseconds)
+    int64_t clockMs;        // engine's remaining clock ("time" sends centiseconds)
     int32_t postThinking;   // print thinking and statistics lines
     int32_t levelMoves;     // moves per time control, 0 = none
     int64_t levelBaseMs;    // base time of "level" (read by nothing)
-    int64_t levelIncrementMs; // increment per move
+    int64_t levelIncrementMs; // increment per move of "level"
     int32_t ponderEnabled;  // think on the opponent's time
     int32_t pondering;      // a ponder search runs with ponderMove on the board
     Move ponderMove;        // the expected reply being pondered, 0 = none

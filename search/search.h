@@ -182,6 +182,9 @@ int32_t movesToControl(int32_t movesPerControl, int32_t movesPlayed);
 // the clock only every few thousand nodes, and the interface's clock runs
 // while the move travels through the pipes; at the end of a fast control
 // that is a large part of what is left.
+// The default is what the search's clock reads and the pipes take at the
+// end of a fast control, with room to spare; the largest value is for an
+// engine played over a slow network.
 constexpr int64_t MOVE_OVERHEAD_DEFAULT_MS = 50;
 constexpr int64_t MOVE_OVERHEAD_MAX_MS = 5000;
 // Deepest iteration that iterationScores and the plies can hold.
