@@ -1,6 +1,9 @@
 // The xboard command interpreter: one line in, an effect on the engine's
 // settings and a step code out. Keywords match by prefix, in table order.
+#include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "driver.h"
@@ -176,24 +179,94 @@ static int cmdSd(char *line) {
     sscanf(argumentsAt(line, 3), "%d", &engine.depthLimit);
     return STEP_OK;
 }
+// Times beyond any game, and clear of overflow once in milliseconds.
+static constexpr double TIME_LIMIT_MS = 1e15;
+
+// Rounded: 0.05 s times 1000 is a hair below 50 in binary.
+static int64_t boundedMs(double ms) {
+    return std::llround(ms < -TIME_LIMIT_MS ? -TIME_LIMIT_MS : ms > TIME_LIMIT_MS ? TIME_LIMIT_MS : ms);
+}
+
+// A clock in centiseconds, as "%d" reads it; false when there is no number.
+static bool readCentiseconds(const char *text, int64_t &ms) {
+    char *end;
+    const long long centis = strtoll(text, &end, 10);
+    if (end == text) return false;
+    ms = boundedMs(double(centis) * 10);
+    return true;
+}
+
+// A number of the given unit (fractions allowed) in milliseconds, the text
+// moved past it; false when there is none.
+static bool readTime(const char *&text, double unitMs, int64_t &ms) {
+    char *end;
+    const double value = strtod(text, &end);
+    if (end == text || !std::isfinite(value)) return false;
+    text = end;
+    ms = boundedMs(value * unitMs);
+    return true;
+}
+
 static int cmdTime(char *line) {
-    sscanf(argumentsAt(line, 5), "%d", &engine.clockCentis);
+    readCentiseconds(argumentsAt(line, 5), engine.clockMs);
     return STEP_OK;
 }
+static int cmdOtim(char *line) {
+    readCentiseconds(argumentsAt(line, 5), engine.opponentClockMs);
+    return STEP_OK;
+}
+
+// "level MPS BASE INC": BASE in minutes or minutes:seconds, INC in seconds,
+// fractions allowed. What follows the base in its word ("25+5", announcing
+// a later control) is passed over. Reading stops at the first field that
+// does not parse.
 static int cmdLevel(char *line) {
-    // Stops at the first field that does not parse: "0:30" ends at the colon.
-    sscanf(argumentsAt(line, 6), "%d %d %d", &engine.levelMoves, &engine.levelBase,
-           &engine.levelIncrement);
     engine.fixedMoveMs = 0; // a time control replaces a fixed time per move
+    const char *text = argumentsAt(line, 6);
+    char *end;
+    const long moves = strtol(text, &end, 10);
+    if (end == text) return STEP_OK;
+    engine.levelMoves = moves < 0 ? 0 : moves > 1000000 ? 1000000 : int32_t(moves);
+    // The number of moves counts from here (the real position's, under a
+    // ponder search).
+    engine.levelFromMove = ((pos.plyClock & 0x3FF) - (engine.pondering ? 1 : 0)) >> 1;
+    text = end;
+    int64_t minutes, seconds = 0;
+    if (!readTime(text, 60000, minutes)) return STEP_OK;
+    if (*text == ':') {
+        if (!isdigit((unsigned char)*++text)) return STEP_OK;
+        if (!readTime(text, 1000, seconds)) return STEP_OK;
+    }
+    engine.levelBaseMs = minutes + seconds;
+    while (*text && !isspace((unsigned char)*text)) text++;
+    readTime(text, 1000, engine.levelIncrementMs);
     return STEP_OK;
 }
+
+TimeControl xboardTimeControl(int plyClock) {
+    TimeControl tc = {};
+    tc.moveOverheadMs = engine.moveOverheadMs;
+    // "st" is a time per move, whatever the clock says.
+    if (engine.fixedMoveMs > 0) {
+        tc.moveTimeMs = engine.fixedMoveMs;
+        return tc;
+    }
+    tc.hasClock = true;
+    tc.clockMs = engine.clockMs;
+    tc.incrementMs = engine.levelIncrementMs;
+    tc.movesPerControl = engine.levelMoves;
+    tc.movesPlayed = ((plyClock & 0x3FF) >> 1) - engine.levelFromMove;
+    return tc;
+}
+
 static int cmdSt(char *line) {
     // Seconds per move, fractions allowed; nothing readable leaves it as it was.
     double seconds;
     if (sscanf(argumentsAt(line, 3), "%lf", &seconds) != 1) return STEP_OK;
     // At most a day: beyond that the milliseconds would not fit.
     if (!(seconds > 0)) engine.fixedMoveMs = 0;
-    else engine.fixedMoveMs = seconds >= 86400 ? 86400000 : int32_t(seconds * 1000);
+    else if (seconds >= 86400) engine.fixedMoveMs = 86400000;
+    else engine.fixedMoveMs = seconds < 0.001 ? 1 : int32_t(std::llround(seconds * 1000)); // 0 would mean none
     return STEP_OK;
 }
 static int cmdPost(char *) {
@@ -243,7 +316,7 @@ static const Command COMMANDS[] = {
     {"sd", 2, cmdSd, ANALYSIS},            {"time", 4, cmdTime, ANALYSIS},
     {"level", 4, cmdLevel, ANALYSIS},      {"post", 4, cmdPost, HANDLED},
     {"nopost", 6, cmdNopost, HANDLED},     {"result", 6, cmdNothing, HANDLED},
-    {"otim", 4, cmdNothing, HANDLED},      {"draw", 4, cmdNothing, HANDLED},
+    {"otim", 4, cmdOtim, HANDLED},         {"draw", 4, cmdNothing, HANDLED},
     {"st", 2, cmdSt, ANALYSIS},            {"bk", 2, cmdNothing, ANALYSIS},
     {".", 1, cmdStat, HANDLED},            {"hint", 4, cmdHint, HANDLED},
     {"computer", 8, cmdNothing, HANDLED},  {"protover", 8, cmdNothing, HANDLED},

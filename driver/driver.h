@@ -34,11 +34,11 @@ constexpr int LINE_READ_COUNT = 255;
 struct EngineState {
     int32_t engineColour;   // WHITE, BLACK or -1 (force mode)
     int32_t depthLimit;     // deepest iteration, plies
-    int32_t clockCentis;    // engine's remaining clock, centiseconds
+    int64_t clockMs;        // engine's remaining clock ("time" sends centiseconds)
     int32_t postThinking;   // print thinking and statistics lines
     int32_t levelMoves;     // moves per time control, 0 = none
-    int32_t levelBase;      // base time of "level" (read by nothing)
-    int32_t levelIncrement; // increment per move, seconds
+    int64_t levelBaseMs;    // base time of "level" (read by nothing)
+    int64_t levelIncrementMs; // increment per move of "level"
     int32_t ponderEnabled;  // think on the opponent's time
     int32_t pondering;      // a ponder search runs with ponderMove on the board
     Move ponderMove;        // the expected reply being pondered, 0 = none
@@ -58,7 +58,11 @@ struct EngineState {
     int32_t analysisPending;
     // Milliseconds per move from "st", 0 when the clock and "level" decide.
     int32_t fixedMoveMs;
-    int32_t moveOverheadMs; // kept back from every time budget
+    int64_t opponentClockMs; // "otim" (read by nothing)
+    // Full moves played when "level" arrived: its moves per control count
+    // from there, as the protocol asks of a "level" sent during a game.
+    int32_t levelFromMove;
+    int64_t moveOverheadMs; // kept back from every budget (Move Overhead)
     char pendingLine[LINE_BUFFER_SIZE]; // line left for the main loop, empty when [0] == 0
 };
 
@@ -147,7 +151,6 @@ struct EngineOption {
     bool pending;     // set, not yet in effect
     int64_t inEffect; // while pending: the value in effect
 };
-constexpr int32_t DEFAULT_MOVE_OVERHEAD_MS = 50;
 EngineOption *findOption(const char *name); // any case; nullptr when there is none
 void writeUciOptions();                     // the "option name ..." lines
 void writeXboardOptions();                  // the "feature option=..." lines
@@ -198,13 +201,11 @@ extern std::recursive_mutex outputLock;
 // it ends the search.
 int handlePonderLine();
 
+// The xboard clock settings for a search whose root has this plyClock:
+// "st" alone when it is set, else the clock, "level" and the increment.
+TimeControl xboardTimeControl(int plyClock);
+
 // ---- Thinking step ----
-// Time the budget cannot see: the search reads the clock only every few
-// thousand nodes, and the interface's clock runs while the move travels
-// through the pipes. At the end of a fast time control that is a large part
-// of what is left. timeBudget gives a clock at or below zero its shortest
-// budget.
-constexpr int32_t CLOCK_RESERVE_CENTIS = 5;
 // What the protocol in use makes of a thinking step: the time budget set at
 // its start, the line printed after each iteration (while posting is on and
 // there is a principal variation) and the end once the move is chosen,
@@ -236,6 +237,4 @@ void abandonSearch();
 void refreshTimeBudget();
 // Limits for the next search, or for the running one.
 void applyTimeBudget(int64_t softLimit, int64_t hardLimit);
-// The limits of a fixed time per move ("st", UCI's "movetime"), in ms.
-void fixedTimeBudget(int64_t moveMs, int64_t &softLimit, int64_t &hardLimit);
 void writePrincipalLine();

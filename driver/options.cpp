@@ -55,7 +55,7 @@ bool applyHash(const EngineOption &o) {
 }
 
 bool applyMoveOverhead(const EngineOption &o) {
-    engine.moveOverheadMs = int32_t(o.value);
+    engine.moveOverheadMs = o.value;
     return true;
 }
 
@@ -67,8 +67,8 @@ EngineOption OPTIONS[] = {
     {"Hash", OPTION_SPIN, MIN_HASH_MB, MAX_HASH_MB, DEFAULT_HASH_MB, "", PROTOCOL_BOTH, applyHash, true,
      DEFAULT_HASH_MB, "", false, 0},
     {"Clear Hash", OPTION_BUTTON, 0, 0, 0, "", PROTOCOL_BOTH, applyClearHash, true, 0, "", false, 0},
-    {"Move Overhead", OPTION_SPIN, 0, 5000, DEFAULT_MOVE_OVERHEAD_MS, "", PROTOCOL_BOTH, applyMoveOverhead,
-     false, DEFAULT_MOVE_OVERHEAD_MS, "", false, 0},
+    {"Move Overhead", OPTION_SPIN, 0, MOVE_OVERHEAD_MAX_MS, MOVE_OVERHEAD_DEFAULT_MS, "", PROTOCOL_BOTH, applyMoveOverhead,
+     false, MOVE_OVERHEAD_DEFAULT_MS, "", false, 0},
 };
 
 const char *kindWord(OptionKind k, int protocol) {

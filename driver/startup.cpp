@@ -45,7 +45,7 @@ void startEngine(int argc, char **argv) {
     printf(outputIsTerminal() ? "> " : "> \n");
 
     if (argc > 1 && strncmp(argv[1], "-sd", 3) == 0) {
-        engine.clockCentis = 99999999;
+        engine.clockMs = 999999990;
         if (argc > 2) sscanf(argv[2], "%d", &engine.depthLimit);
         if (argc > 3) {
             if (!setGamePosition(argv[3])) {

@@ -2,7 +2,7 @@
 #include "driver.h"
 
 EngineState engine = {
-    -1, 32, 30000, 1, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, DEFAULT_MOVE_OVERHEAD_MS, {0},
+    -1, 32, 300000, 1, 0, 300000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 300000, 0, MOVE_OVERHEAD_DEFAULT_MS, {0},
 };
 
 int setGamePosition(const char *fen) {

@@ -24,18 +24,6 @@ void writePrincipalLine() {
 // the Position's own while it runs.
 static int rootPlyClock;
 
-void fixedTimeBudget(int64_t moveMs, int64_t &softLimit, int64_t &hardLimit) {
-    // Iterations go on until the time is up, so the move takes most of it
-    // and, with the reserve, never more. On a busy machine the engine may
-    // wake well after the interface started its clock: a tenth of the time
-    // more is kept back.
-    int64_t deadline = moveMs - CLOCK_RESERVE_CENTIS * 10 - moveMs / 10;
-    if (deadline < 1) deadline = 1;
-    // think starts no iteration past half the soft limit.
-    hardLimit = deadline;
-    softLimit = 2 * deadline;
-}
-
 // Set while the search threads run: limits then go to them, not to the
 // records that the next search starts from.
 static bool searchThreadsRunning;
@@ -50,15 +38,8 @@ void applyTimeBudget(int64_t softLimit, int64_t hardLimit) {
 }
 
 void refreshTimeBudget() {
-    int64_t soft, hard;
-    if (engine.fixedMoveMs > 0) {
-        fixedTimeBudget(engine.fixedMoveMs, soft, hard);
-    } else {
-        const int32_t clock =
-            engine.clockCentis > CLOCK_RESERVE_CENTIS ? engine.clockCentis - CLOCK_RESERVE_CENTIS : 0;
-        timeBudget(clock, engine.levelMoves, engine.levelIncrement, rootPlyClock, soft, hard);
-    }
-    applyTimeBudget(soft, hard);
+    const TimePlan plan = planTime(xboardTimeControl(rootPlyClock));
+    applyTimeBudget(plan.softMs, plan.hardMs);
 }
 
 // What "." and "hint" need from the searches. searchRunning while think

@@ -128,33 +128,21 @@ static void printInfo(int32_t elapsed) {
     printf("\n");
 }
 
-// The budget from the clock fields through the same timeBudget as xboard's
-// clock, with the same reserve. "movestogo" counts the moves left, which
-// timeBudget makes of the moves per control and the moves played; played
-// moves 0 gives it movestogo as the moves left. The increment counts in
-// whole seconds, as xboard's does: a part of a second is left unused.
-// "movetime" is a fixed time per move, as xboard's "st": the search stops
-// at the time less the reserve and starts new iterations until then; with
-// a clock as well, the smaller limits hold.
+// The limits from the clock fields of the side to move, through the same
+// time manager as xboard's clock. "movestogo" counts this move too;
+// "movetime" is a fixed time for the move (0 or less: the shortest), the
+// shorter limits holding when a clock comes with it.
 static void uciBudget() {
-    int64_t soft = INT64_MAX, hard = INT64_MAX;
     const Colour side = go.side;
-    if (go.clockMs[side] != NOT_GIVEN) {
-        int64_t centis = go.clockMs[side] / 10;
-        if (centis > 999999999) centis = 999999999;
-        const int32_t clock = centis > CLOCK_RESERVE_CENTIS ? int32_t(centis - CLOCK_RESERVE_CENTIS) : 0;
-        const int32_t movesToGo = go.movesToGo > 0 && go.movesToGo < 100000 ? int32_t(go.movesToGo) : 0;
-        int64_t seconds = go.incrementMs[side] > 0 ? go.incrementMs[side] / 1000 : 0;
-        if (seconds > 1000000) seconds = 1000000;
-        timeBudget(clock, movesToGo, int32_t(seconds), 0, soft, hard);
-    }
-    if (go.moveTimeMs != NOT_GIVEN) {
-        int64_t fixedSoft, fixedHard;
-        fixedTimeBudget(go.moveTimeMs, fixedSoft, fixedHard);
-        if (fixedHard < hard) hard = fixedHard;
-        if (fixedSoft < soft) soft = fixedSoft;
-    }
-    applyTimeBudget(soft, hard);
+    TimeControl tc = {};
+    tc.hasClock = go.clockMs[side] != NOT_GIVEN;
+    if (tc.hasClock) tc.clockMs = go.clockMs[side];
+    tc.incrementMs = go.incrementMs[side];
+    tc.movesToGo = go.movesToGo > 0 ? int32_t(go.movesToGo < 1000000 ? go.movesToGo : 1000000) : 0;
+    if (go.moveTimeMs != NOT_GIVEN) tc.moveTimeMs = go.moveTimeMs > 0 ? go.moveTimeMs : 1;
+    tc.moveOverheadMs = engine.moveOverheadMs;
+    const TimePlan plan = planTime(tc);
+    applyTimeBudget(plan.softMs, plan.hardMs);
 }
 
 static int handleSearchLine();

@@ -251,12 +251,38 @@ uint64_t helperNodes();
 void resetInputChecks();
 uint32_t inputChecksSoFar();
 
-// ---- Time budget ----
-// Soft and hard limits in milliseconds from the engine's clock, the moves
-// per control (0: none), the increment in seconds and the game's plyClock.
-// A clock at or below zero counts as one centisecond.
-void timeBudget(int32_t clockCentis, int32_t levelMoves, int32_t levelIncrement, int plyClock,
-                int64_t &softLimit, int64_t &hardLimit);
+// ---- Time manager ----
+// What the interface says of the time, in milliseconds, in the same terms
+// for both protocols.
+struct TimeControl {
+    bool hasClock;           // clockMs counts; none in analysis, "go depth" or "st"
+    int64_t clockMs;         // the engine's own time left, zero or below when spent
+    int64_t incrementMs;     // added to it after each of its moves
+    int32_t movesToGo;       // moves to the next control, this one included; 0: not told
+    int32_t movesPerControl; // moves of each control when not told (xboard "level"), 0: none
+    int32_t movesPlayed;     // full moves played since the controls began
+    int64_t moveTimeMs;      // fixed time for this move, 0: none; with a clock too, the shorter limits hold
+    int64_t moveOverheadMs;  // kept back from every budget: the move's way to the interface's clock
+};
+// The search's limits (SearchStats' softLimit and hardLimit), both at
+// least 1 ms; INT64_MAX for none.
+struct TimePlan {
+    int64_t softMs;
+    int64_t hardMs;
+};
+TimePlan planTime(const TimeControl &tc);
+// Moves still to play up to the next control, this one included (1 to
+// movesPerControl); 0 without a number of moves per control.
+int32_t movesToControl(int32_t movesPerControl, int32_t movesPlayed);
+// Move Overhead: the time the engine's clock cannot see. The search reads
+// the clock only every few thousand nodes, and the interface's clock runs
+// while the move travels through the pipes; at the end of a fast control
+// that is a large part of what is left.
+// The default is what the search's clock reads and the pipes take at the
+// end of a fast control, with room to spare; the largest value is for an
+// engine played over a slow network.
+constexpr int64_t MOVE_OVERHEAD_DEFAULT_MS = 50;
+constexpr int64_t MOVE_OVERHEAD_MAX_MS = 5000;
 // Deepest iteration that iterationScores and the plies can hold.
 constexpr int MAX_ITERATION = MAX_PLY - 1;
 

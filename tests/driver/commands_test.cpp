@@ -73,54 +73,153 @@ TEST(Commands, FeatureLineAndStatisticsRequest) {
 }
 
 // Numbers come from a fixed offset; a missing or malformed number leaves its
-// field, and reading stops at the first field that does not parse.
+// field, and reading stops at the first field that does not parse. Clocks
+// come in centiseconds and are kept in milliseconds.
 TEST(Commands, NumbersFromFixedOffsets) {
     struct Case {
         const char *line;
-        int depth, clock, moves, base, increment;
+        int depth;
+        int64_t clock, opponent;
     } cases[] = {
-        // start values: depth 32, clock 30000, level 0 5 0
-        {"sd 8\n", 8, 30000, 0, 5, 0},
-        {"sd12\n", 2, 30000, 0, 5, 0},
-        {"sd3\n", 32, 30000, 0, 5, 0},
-        {"sd\n", 32, 30000, 0, 5, 0},
-        {"sd", 32, 30000, 0, 5, 0},
-        {"sd ", 32, 30000, 0, 5, 0},
-        {"sd x\n", 32, 30000, 0, 5, 0},
-        {"sd 7x\n", 7, 30000, 0, 5, 0},
-        {"sd -3\n", -3, 30000, 0, 5, 0},
-        {"sd   9\n", 9, 30000, 0, 5, 0},
-        {"time 6000\n", 32, 6000, 0, 5, 0},
-        {"time\n", 32, 30000, 0, 5, 0},
-        {"time", 32, 30000, 0, 5, 0},
-        {"time -\n", 32, 30000, 0, 5, 0},
-        {"timex 77\n", 32, 77, 0, 5, 0},
-        {"level 40 5 0\n", 32, 30000, 40, 5, 0},
-        {"level 0 2 12\n", 32, 30000, 0, 2, 12},
-        {"level 40 0:30 0\n", 32, 30000, 40, 0, 0},
-        {"level 7 x 9\n", 32, 30000, 7, 5, 0},
-        {"level\n", 32, 30000, 0, 5, 0},
-        {"level", 32, 30000, 0, 5, 0},
-        {"leve 47 8 9\n", 32, 30000, 7, 8, 9}, // offset 6 is "7 8 9"
-        {"levels 1 2 3\n", 32, 30000, 1, 2, 3}, // offset 6 is " 1 2 3"
-        {"levelx1 2 3\n", 32, 30000, 1, 2, 3},
+        // start values: depth 32, both clocks 300000 ms
+        {"sd 8\n", 8, 300000, 300000},
+        {"sd12\n", 2, 300000, 300000},
+        {"sd3\n", 32, 300000, 300000},
+        {"sd\n", 32, 300000, 300000},
+        {"sd", 32, 300000, 300000},
+        {"sd ", 32, 300000, 300000},
+        {"sd x\n", 32, 300000, 300000},
+        {"sd 7x\n", 7, 300000, 300000},
+        {"sd -3\n", -3, 300000, 300000},
+        {"sd   9\n", 9, 300000, 300000},
+        {"time 6000\n", 32, 60000, 300000},
+        {"time 1\n", 32, 10, 300000},
+        {"time 0\n", 32, 0, 300000},
+        {"time -37\n", 32, -370, 300000}, // a flag that has fallen
+        {"time 12.5\n", 32, 120, 300000},
+        {"time 999999999999\n", 32, 9999999999990, 300000}, // beyond 32 bits
+        {"time\n", 32, 300000, 300000},
+        {"time", 32, 300000, 300000},
+        {"time -\n", 32, 300000, 300000},
+        {"timex 77\n", 32, 770, 300000},
+        {"otim 500\n", 32, 300000, 5000},
+        {"otim -20\n", 32, 300000, -200},
+        {"otim x\n", 32, 300000, 300000},
+        {"otim", 32, 300000, 300000},
     };
     for (const Case &c : cases) {
         newGame();
         EXPECT_EQ(run(c.line), 0) << c.line;
         EXPECT_EQ(engine.depthLimit, c.depth) << c.line;
-        EXPECT_EQ(engine.clockCentis, c.clock) << c.line;
-        EXPECT_EQ(engine.levelMoves, c.moves) << c.line;
-        EXPECT_EQ(engine.levelBase, c.base) << c.line;
-        EXPECT_EQ(engine.levelIncrement, c.increment) << c.line;
+        EXPECT_EQ(engine.clockMs, c.clock) << c.line;
+        EXPECT_EQ(engine.opponentClockMs, c.opponent) << c.line;
     }
-    // "0:30" keeps the increment that was there before.
+}
+
+// "level MPS BASE INC": the base in minutes or minutes:seconds, the increment
+// in seconds, both with fractions, as interfaces send them; what follows
+// the base in its word is passed over.
+TEST(Commands, LevelInMilliseconds) {
+    struct Case {
+        const char *line;
+        int32_t moves;
+        int64_t base, increment;
+    } cases[] = {
+        // start values: level 0 5 0
+        {"level 40 5 0\n", 40, 300000, 0},
+        {"level 0 2 12\n", 0, 120000, 12000},
+        {"level 40 0:30 0\n", 40, 30000, 0},
+        {"level 40 0:30 0.5\n", 40, 30000, 500},
+        {"level 0 2 1.5\n", 0, 120000, 1500},
+        {"level 0 1:05 0.05\n", 0, 65000, 50},
+        {"level 0 0:00 0.1\n", 0, 0, 100},
+        {"level 0 0.5 0\n", 0, 30000, 0}, // half a minute
+        {"level 0 90 30\n", 0, 5400000, 30000},
+        {"level 40 25+5 0\n", 40, 1500000, 0}, // a later control announced
+        {"level 40 25+5 3\n", 40, 1500000, 3000},
+        {"level 40   5   7\n", 40, 300000, 7000},
+        {"level 40 5 0\r\n", 40, 300000, 0},
+        {"level 1 999999 0\n", 1, 59999940000, 0},
+        // Reading stops at the first field that does not parse.
+        {"level 7 x 9\n", 7, 300000, 0},
+        {"level 7 0: 9\n", 7, 300000, 0},
+        {"level 7 3 x\n", 7, 180000, 0},
+        {"level 7 3\n", 7, 180000, 0},
+        {"level 7 inf 2\n", 7, 300000, 0},
+        {"level 7 3 nan\n", 7, 180000, 0},
+        {"level x 3 2\n", 0, 300000, 0},
+        {"level\n", 0, 300000, 0},
+        {"level", 0, 300000, 0},
+        // No count of moves below none.
+        {"level -3 5 0\n", 0, 300000, 0},
+        // Keywords match on four letters, numbers come from offset 6.
+        {"leve 47 8 9\n", 7, 480000, 9000},
+        {"levels 1 2 3\n", 1, 120000, 3000},
+        {"levelx1 2 3\n", 1, 120000, 3000},
+    };
+    for (const Case &c : cases) {
+        newGame();
+        EXPECT_EQ(run(c.line), 0) << c.line;
+        EXPECT_EQ(engine.levelMoves, c.moves) << c.line;
+        EXPECT_EQ(engine.levelBaseMs, c.base) << c.line;
+        EXPECT_EQ(engine.levelIncrementMs, c.increment) << c.line;
+    }
+    // A field that does not parse keeps what the one before set.
     newGame();
     run("level 0 2 12\n");
-    run("level 40 0:30 0\n");
+    run("level 40 0:30 x\n");
     EXPECT_EQ(engine.levelMoves, 40);
-    EXPECT_EQ(engine.levelBase, 0);
-    EXPECT_EQ(engine.levelIncrement, 12);
+    EXPECT_EQ(engine.levelBaseMs, 30000);
+    EXPECT_EQ(engine.levelIncrementMs, 12000);
+}
+
+// The moves of "level" count from the move at which it arrived, as the
+// protocol asks of one sent during a game; a fixed time per move goes with
+// it. What the xboard clock gives the time manager.
+TEST(Commands, XboardTimeControl) {
+    newGame();
+    run("level 40 5 2.5\n");
+    run("time 12345\n");
+    engine.moveOverheadMs = 70;
+    TimeControl tc = xboardTimeControl(pos.plyClock);
+    EXPECT_TRUE(tc.hasClock);
+    EXPECT_EQ(tc.clockMs, 123450);
+    EXPECT_EQ(tc.incrementMs, 2500);
+    EXPECT_EQ(tc.movesToGo, 0) << "xboard does not tell it";
+    EXPECT_EQ(tc.movesPerControl, 40);
+    EXPECT_EQ(tc.movesPlayed, 0);
+    EXPECT_EQ(tc.moveTimeMs, 0);
+    EXPECT_EQ(tc.moveOverheadMs, 70);
+    // Full moves from the game's ply index: White's 11th and Black's 11th
+    // move both come after 10 full moves; the fifty-move count plays no part.
+    for (int ply : {20, 21, (37 << 10) | 20}) EXPECT_EQ(xboardTimeControl(ply).movesPlayed, 10) << ply;
+    EXPECT_EQ(xboardTimeControl(1024 + 20).movesPlayed, 10) << "the ply index wraps at 1024";
+
+    // Sent before Black's 41st move (40 full moves played): from there.
+    newGame("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 41");
+    run("level 20 22 0\n");
+    EXPECT_EQ(xboardTimeControl(pos.plyClock).movesPlayed, 0);
+    EXPECT_EQ(xboardTimeControl(pos.plyClock + 6).movesPlayed, 3);
+    EXPECT_EQ(xboardTimeControl(pos.plyClock - 2).movesPlayed, -1);
+    // Under a ponder search the expected reply is on the board: the real
+    // position's move counts.
+    newGame("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 41");
+    ASSERT_EQ(play("e2e4"), 0);
+    engine.pondering = 1;
+    run("level 20 22 0\n");
+    engine.pondering = 0;
+    EXPECT_EQ(engine.levelFromMove, 40);
+
+    // "st" alone, whatever the clock.
+    newGame();
+    run("level 40 5 2\n");
+    run("st 2.5\n");
+    tc = xboardTimeControl(pos.plyClock);
+    EXPECT_FALSE(tc.hasClock);
+    EXPECT_EQ(tc.moveTimeMs, 2500);
+    EXPECT_EQ(tc.moveOverheadMs, MOVE_OVERHEAD_DEFAULT_MS);
+    run("level 40 5 2\n");
+    EXPECT_TRUE(xboardTimeControl(pos.plyClock).hasClock);
 }
 
 TEST(Commands, FlagsAndColours) {
@@ -226,6 +325,9 @@ TEST(Commands, FixedTimePerMove) {
         {"st 5\n", "st -1\n", 0},     {"", "st 1e9\n", 86400000},
         {"st 5\n", "level 40 5 0\n", 0}, {"st 5\n", "time 100\n", 5000},
         {"st 5\n", "sd 3\n", 5000},
+        // Rounded to the millisecond; a time too short for one is one.
+        {"", "st 1.001\n", 1001},     {"", "st 0.05\n", 50},
+        {"", "st 0.0016\n", 2},       {"", "st 0.0001\n", 1},
     };
     for (const Case &c : cases) {
         newGame();
@@ -433,10 +535,10 @@ TEST(Commands, NewResetsOnlyWhatTheBookReaderSets) {
     EXPECT_EQ(pos.plyClock, 0);
     EXPECT_EQ(pos.sideToMove, WHITE);
     EXPECT_EQ(pos.stateFlags, CASTLE_ALL);
-    EXPECT_EQ(engine.clockCentis, 1234);
+    EXPECT_EQ(engine.clockMs, 12340);
     EXPECT_EQ(engine.levelMoves, 40);
-    EXPECT_EQ(engine.levelBase, 3);
-    EXPECT_EQ(engine.levelIncrement, 7);
+    EXPECT_EQ(engine.levelBaseMs, 180000);
+    EXPECT_EQ(engine.levelIncrementMs, 7000);
     EXPECT_EQ(engine.postThinking, 0);
     EXPECT_EQ(engine.ponderEnabled, 1);
 

@@ -20,9 +20,11 @@ inline void resetEngine() {
     memset(&engine, 0, sizeof engine);
     engine.engineColour = -1;
     engine.depthLimit = 32;
-    engine.clockCentis = 30000;
+    engine.clockMs = 300000;
     engine.postThinking = 1;
-    engine.levelBase = 5;
+    engine.levelBaseMs = 300000;
+    engine.opponentClockMs = 300000;
+    engine.moveOverheadMs = MOVE_OVERHEAD_DEFAULT_MS;
 }
 
 inline void clearBook() {

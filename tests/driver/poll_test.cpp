@@ -89,7 +89,7 @@ TEST(PonderInput, ClocksAndTheExpectedMoveAtOneCheck) {
     ponderOnE5();
     PipedInput input("time 4500\notim 3000\ne7e5\n", true);
     EXPECT_EQ(readWaitingLines(), 0) << "a ponder hit lets the search go on";
-    EXPECT_EQ(engine.clockCentis, 4500);
+    EXPECT_EQ(engine.clockMs, 45000);
     EXPECT_EQ(engine.ponderMove, 0);
     EXPECT_EQ(engine.pondering, 0);
     EXPECT_EQ(engine.pendingLine[0], 0);
@@ -102,7 +102,7 @@ TEST(PonderInput, AMissStopsAtItsOwnLine) {
     ponderOnE5();
     PipedInput input("time 4500\nd7d5\nforce\n");
     EXPECT_EQ(readWaitingLines(), 1);
-    EXPECT_EQ(engine.clockCentis, 4500);
+    EXPECT_EQ(engine.clockMs, 45000);
     EXPECT_STREQ(engine.pendingLine, "d7d5\n");
     EXPECT_EQ(engine.pondering, 0);
     EXPECT_EQ(engine.engineColour, WHITE) << "force was read too early";

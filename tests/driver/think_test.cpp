@@ -54,7 +54,7 @@ void freshGame(const char *fen) {
     memset(pvTable, 0, sizeof pvTable);
     memset(pvLength, 0, sizeof pvLength);
     resetSearchStats();
-    engine.clockCentis = 99999999; // limits of days: only the stop ends a search early
+    engine.clockMs = 999999990; // limits of days: only the stop ends a search early
     engine.engineColour = pos.sideToMove;
 }
 
@@ -412,30 +412,33 @@ TEST(ThinkOutput, HintIsTheExpectedReply) {
     EXPECT_EQ(hintText(), "") << "no game search has run on this position";
 }
 
-// "st": every move stops at the fixed time less the reserve and a tenth, and new
+// "st": every move stops at the fixed time less the Move Overhead, and new
 // iterations start until then; "level" brings back the clock's budget.
 TEST(ThinkOutput, FixedTimePerMoveBudget) {
     struct Case {
         int32_t ms;
-        int64_t hard;
-    } cases[] = {{1000, 850}, {10000, 8950}, {500, 400}, {50, 1}, {86400000, 77759950}};
+        int64_t overhead, hard;
+    } cases[] = {
+        {1000, 50, 950},   {10000, 50, 9950}, {500, 50, 450},          {50, 50, 1},
+        {30, 50, 1},       {1000, 0, 1000},   {1500, 1000, 500},       {86400000, 50, 86399950},
+    };
     for (const Case &c : cases) {
         game_setup::newGame();
-        engine.clockCentis = 100; // a second left on the clock does not shorten it
+        engine.clockMs = 1000; // a second left on the clock does not shorten it
+        engine.moveOverheadMs = c.overhead;
         engine.fixedMoveMs = c.ms;
         refreshTimeBudget();
-        EXPECT_EQ(stats.hardLimit, c.hard) << c.ms;
-        EXPECT_EQ(stats.softLimit >> 1, c.hard) << c.ms;
+        EXPECT_EQ(stats.hardLimit, c.hard) << c.ms << " - " << c.overhead;
+        EXPECT_EQ(stats.softLimit >> 1, c.hard) << c.ms << " - " << c.overhead;
     }
     game_setup::newGame();
     engine.fixedMoveMs = 1000;
     char level[] = "level 0 5 0\n";
     executeCommand(level);
     refreshTimeBudget();
-    int64_t soft, hard;
-    timeBudget(30000 - CLOCK_RESERVE_CENTIS, 0, 0, 0, soft, hard);
-    EXPECT_EQ(stats.softLimit, soft);
-    EXPECT_EQ(stats.hardLimit, hard);
+    // 300 s less 50 ms over 32 moves; the hard limit five times that.
+    EXPECT_EQ(stats.softLimit, (300000 - 50) / 32);
+    EXPECT_EQ(stats.hardLimit, 5 * ((300000 - 50) / 32));
 }
 
 } // namespace
