@@ -25,7 +25,7 @@ MATCH_JOBS ?= $(shell n=$$(( $$(nproc) / 3 )); [ $$n -gt 0 ] && echo $$n || echo
 # make fuzz: seconds per libFuzzer target.
 SECONDS ?= 600
 
-.PHONY: all run check build build32 asan fuzzbuild win64 win32 arm64 deb dist dist-source dist-win64 dist-win32 match fuzz install uninstall clean
+.PHONY: all run check build build32 asan tsan fuzzbuild win64 win32 arm64 deb dist dist-source dist-win64 dist-win32 match fuzz install uninstall clean
 
 all: build build32
 
@@ -46,6 +46,12 @@ build32:
 asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-asan -j $(JOBS)
+
+# ThreadSanitizer (clang): the search threads, the input reader and the
+# driver that reads input while they search.
+tsan:
+	cmake -S . -B build-tsan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_TSAN=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-tsan -j $(JOBS) --target quorvane quorvane_tests quorvane-transcript
 
 # Cross builds: Windows 64-bit and 32-bit (MinGW-w64), Linux on 64-bit ARM
 # (clang). Their tests run under wine and qemu-user (tests/cross/).
@@ -102,7 +108,7 @@ fuzzbuild:
 run: build
 	build/quorvane
 
-check: build build32 asan fuzzbuild win64 win32 arm64 deb dist
+check: build build32 asan tsan fuzzbuild win64 win32 arm64 deb dist
 	bash tests/run-all.sh
 
 match: build
@@ -122,4 +128,4 @@ uninstall:
 	rm -f $(DESTDIR)$(BINDIR)/quorvane $(DESTDIR)$(MANDIR)/quorvane.6 $(DESTDIR)$(PLUGINDIR)/quorvane.eng
 
 clean:
-	rm -rf build build32 build-asan build-fuzz build-win64 build-win32 build-arm64 build-dist build-deb
+	rm -rf build build32 build-asan build-tsan build-fuzz build-win64 build-win32 build-arm64 build-dist build-deb

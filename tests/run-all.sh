@@ -38,6 +38,7 @@ collect() {
 check tests-build      bash -c 'cd build && ctest --output-on-failure'
 check tests-build32    bash -c 'cd build32 && ctest --output-on-failure'
 check tests-build-asan bash -c 'cd build-asan && ctest --output-on-failure'
+check tsan             bash tests/tsan.sh
 check signature        bash tests/signature.sh
 check cross-win64      bash tests/cross/check.sh build-win64
 check cross-win32      bash tests/cross/check.sh build-win32
