@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../search/tablebase.h"
 #include "driver.h"
 
 // A "position" line holds the whole game, far more than an xboard line:
@@ -125,9 +126,11 @@ static void printInfo(int32_t elapsed) {
     infoPvLength = pvLength[0];
     const uint64_t nodes = stats.nodes + stats.quiesceNodes;
     printf("info depth %d score ", stats.iteration);
-    printScore(stats.iterationScores[stats.iteration]);
-    printf(" nodes %" PRIu64 " nps %" PRIu64 " time %d pv", nodes,
+    printScore(tableRootScore(stats.iterationScores[stats.iteration]));
+    printf(" nodes %" PRIu64 " nps %" PRIu64 " time %d", nodes,
            nodes * 1000 / (uint64_t(elapsed > 0 ? elapsed : 0) + 1), elapsed);
+    if (tablebasePieces) printf(" tbhits %" PRIu64, tablebaseHits); // endgame tables loaded
+    printf(" pv");
     for (int i = 0; i < pvLength[0] && i < MAX_PLY; i++) {
         printf(" ");
         writeMove(pvTable[0][i]);
@@ -257,6 +260,16 @@ static void announce() {
     printf("id author the Quorvane developers\n");
     printf("option name Ponder type check default false\n");
     printf("option name OwnBook type check default true\n");
+    // ---- Endgame table options ----
+    if (TABLES_BUILT) {
+        printf("option name SyzygyPath type string default <empty>\n");
+        printf("option name SyzygyProbeDepth type spin default %d min %d max %d\n", tablebaseSettings.probeDepth,
+               PROBE_DEPTH_MIN, PROBE_DEPTH_MAX);
+        printf("option name Syzygy50MoveRule type check default %s\n", tablebaseSettings.rule50 ? "true" : "false");
+        printf("option name SyzygyProbeLimit type spin default %d min 0 max %d\n", tablebaseSettings.probeLimit,
+               PROBE_LIMIT_MAX);
+    }
+    // ---- end of endgame table options ----
     printf("uciok\n");
 }
 
@@ -404,6 +417,37 @@ static bool readCheck(const char *value, bool &setting) {
     return true;
 }
 
+// ---- Endgame table options: true when name is one of them ----
+static void reportTables(bool, const char *text) { printf("info string %s\n", text); }
+
+static bool setSpin(const char *name, const char *value, int low, int high, int &setting) {
+    char *end;
+    const long v = strtol(value, &end, 10);
+    if (end == value || *end || v < low || v > high) {
+        printf("info string %s takes a number from %d to %d\n", name, low, high);
+        return false;
+    }
+    setting = int(v);
+    return true;
+}
+
+static bool setTablebaseOption(const char *name, const char *value) {
+    if (!TABLES_BUILT) return false;
+    if (sameIgnoringCase(name, "SyzygyPath")) {
+        setTablebasePath(value, reportTables);
+    } else if (sameIgnoringCase(name, "SyzygyProbeDepth")) {
+        setSpin(name, value, PROBE_DEPTH_MIN, PROBE_DEPTH_MAX, tablebaseSettings.probeDepth);
+    } else if (sameIgnoringCase(name, "Syzygy50MoveRule")) {
+        if (!readCheck(value, tablebaseSettings.rule50)) printf("info string %s takes true or false\n", name);
+    } else if (sameIgnoringCase(name, "SyzygyProbeLimit")) {
+        if (setSpin(name, value, 0, PROBE_LIMIT_MAX, tablebaseSettings.probeLimit)) refreshTablebaseLimit();
+    } else {
+        return false;
+    }
+    return true;
+}
+// ---- end of endgame table options ----
+
 static void cmdSetoption(char **t, int n) {
     if (n < 2 || !same(t[1], "name")) return;
     int valueAt = n;
@@ -412,9 +456,10 @@ static void cmdSetoption(char **t, int n) {
             valueAt = i;
             break;
         }
-    char name[64], value[64];
+    char name[64], value[UCI_LINE_SIZE];
     if (!joinTokens(t, 2, valueAt, name, sizeof name)) return;
     if (valueAt >= n || !joinTokens(t, valueAt + 1, n, value, sizeof value)) value[0] = 0;
+    if (setTablebaseOption(name, value)) return;
     bool *setting = sameIgnoringCase(name, "OwnBook") ? &ownBook
                     : sameIgnoringCase(name, "Ponder") ? &ponderOption
                                                        : nullptr;

@@ -33,3 +33,9 @@ constexpr size_t LARGE_PAGE_ALIGNMENT = 64;
 constexpr size_t LARGE_PAGE_ALIGNMENT = size_t(1) << 21;
 #endif
 void adviseLargePageRange(void *start, size_t bytes);
+
+// Standard error sent nowhere until the matching release, for a library
+// call whose messages are no news to the user; the value is what release
+// needs to put the stream back.
+int holdErrorStream();
+void releaseErrorStream(int held);

@@ -85,3 +85,7 @@ uint64_t monotonicMicros() { return counterIn(1000000); }
 // Large pages on Windows need a privilege that a user rarely holds, and
 // memory allocated for them; the static tables get none.
 void adviseLargePageRange(void *, size_t) {}
+
+// No library that would need it runs on this system.
+int holdErrorStream() { return -1; }
+void releaseErrorStream(int) {}

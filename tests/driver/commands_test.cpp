@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game_setup.h"
+#include "search/tablebase.h"
 
 using namespace game_setup;
 
@@ -59,9 +60,11 @@ TEST(Commands, FeatureLineAndStatisticsRequest) {
     EXPECT_EQ(executeCommand(xboard), 0);
     EXPECT_EQ(executeCommand(dot), 0);
     fflush(stdout);
+    // A build with endgame tables announces them first, in a line of their own.
+    const std::string tables = TABLES_BUILT ? "feature egt=\"syzygy\"\n" : "";
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 done=1\n"
-              "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 done=1\n");
+              tables + "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 done=1\n" + tables +
+                  "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 done=1\n");
 }
 
 // Numbers come from a fixed offset; a missing or malformed number leaves its
