@@ -124,6 +124,7 @@ static constexpr unsigned char DTZ_MAGIC[4] = {0xD7, 0x66, 0x0C, 0xA5};
 struct FolderScan {
     std::vector<std::string> wdl, dtz; // table names found usable
     std::string damaged;               // the first damaged file, empty when none
+    bool unreadable = false;           // no folder that could be listed
     int largest = 0;                   // pieces of the largest WDL table
 };
 
@@ -166,6 +167,7 @@ static FolderScan scanFolder(const std::string &dir, TablebaseReport report) {
         char text[600];
         snprintf(text, sizeof text, "endgame tables: no folder %s (%s)", dir.c_str(), ec.message().c_str());
         report(true, text);
+        scan.unreadable = true;
     }
     return scan;
 }
@@ -191,13 +193,14 @@ static void reportMissing(const std::vector<std::string> &found, const char *suf
         }
     if (missing.empty()) return;
     std::string list;
-    for (size_t i = 0; i < missing.size() && i < 8; i++) list += (i ? " " : "") + missing[i] + suffix;
+    for (size_t i = 0; i < missing.size() && i < 8; i++) list += (i ? " " : "") + missing[i] + ".rtb" + suffix;
     if (missing.size() > 8) list += " and " + std::to_string(missing.size() - 8) + " more";
     char text[400];
     snprintf(text, sizeof text,
-             "endgame tables: %zu of the %zu tables%s up to %d pieces are missing (%s); positions that reach them "
-             "are not probed",
-             missing.size(), expected, *suffix == 'z' ? " of distances (rtbz)" : "", largest, list.c_str());
+             "endgame tables: %zu of the %zu %s tables up to %d pieces missing (%s); %s", missing.size(), expected,
+             *suffix == 'z' ? "distance" : "verdict", largest, list.c_str(),
+             *suffix == 'z' ? "where one is wanted, the root ranks its moves by verdict alone"
+                            : "positions that lead into them are not probed");
     report(true, text);
 }
 
@@ -228,6 +231,8 @@ void setTablebasePath(const char *path, TablebaseReport report) {
                 wdl.insert(wdl.end(), scan.wdl.begin(), scan.wdl.end());
                 dtz.insert(dtz.end(), scan.dtz.begin(), scan.dtz.end());
                 if (scan.largest > largest) largest = scan.largest;
+            } else if (scan.unreadable) {
+                // said already
             } else if (scan.dtz.empty()) {
                 char text[600];
                 snprintf(text, sizeof text, "endgame tables: no tables in %s", dir.c_str());
@@ -260,8 +265,8 @@ void setTablebasePath(const char *path, TablebaseReport report) {
     reportMissing(wdl, "w", largest, report);
     reportMissing(dtz, "z", largest, report);
     char text[700];
-    snprintf(text, sizeof text, "endgame tables: %zu tables (%zu with distances) up to %d pieces in %s", wdl.size(),
-             dtz.size(), loadedLargest, folders.c_str());
+    snprintf(text, sizeof text, "endgame tables: %zu verdict and %zu distance tables, up to %d pieces, in %s",
+             wdl.size(), dtz.size(), loadedLargest, folders.c_str());
     report(false, text);
 }
 
