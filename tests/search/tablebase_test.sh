@@ -121,7 +121,7 @@ with=$(printf 'uci\nsetoption name SyzygyPath value %s\n%s\nsetoption name Syzyg
     "$tables" "$search" "$search" | timeout 60 "$engine" | grep '^info depth' | sed -E 's/ nps [0-9]+ time [0-9]+//')
 [ -n "$fresh" ] || fail "no search without tables"
 ! grep -q tbhits <<<"$fresh" || fail "tbhits without tables: $fresh"
-again=$(awk 'seen; /^info depth 7 / { seen = 1 }' <<<"$with")
+again=$(awk '/^info depth 1 / { n++ } n >= 2' <<<"$with")
 [ "$again" = "$fresh" ] || fail "after the tables are let go the search differs from a fresh engine's:
 $(diff <(echo "$fresh") <(echo "$again"))"
 [ "$(head -n 7 <<<"$with")" != "$fresh" ] || fail "the tables changed nothing in the search; the comparison shows nothing"
