@@ -44,7 +44,7 @@ int tableRootScore(int searchScore) {
 }
 
 int filterRootByTables(Colour side) {
-    rootAllowedCount = tablebaseRootMoves(side, rootAllowed);
+    rootAllowedCount = tablebaseRootMoves(side, rootAllowed, rootScore);
     rootKnown = rootAllowedCount > 0;
     return rootAllowedCount;
 }
@@ -57,7 +57,7 @@ void setTablebasePath(const char *path, TablebaseReport report) {
 }
 void refreshTablebaseLimit() {}
 bool probeTablebase(Colour, int, int, int &) { return false; }
-int tablebaseRootMoves(Colour, Move *) {
+int tablebaseRootMoves(Colour, Move *, int &) {
     tablebaseHits = 0;
     return 0;
 }
@@ -333,7 +333,7 @@ static unsigned tablePromotion(int kind) {
     }
 }
 
-int tablebaseRootMoves(Colour side, Move *moves) {
+int tablebaseRootMoves(Colour side, Move *moves, int &score) {
     tablebaseHits = 0;
     if (!tablebasePieces || bitCount(occupancy()) > tablebasePieces || (pos.stateFlags & CASTLE_ALL)) return 0;
     const TablePosition t = tablePosition(side);
@@ -376,9 +376,14 @@ int tablebaseRootMoves(Colour side, Move *moves) {
                                         t.pawns, rule50, 0, t.ep, t.whiteToMove, nullptr);
     if (root != TB_RESULT_FAILED) {
         const int dtz = int(TB_GET_DTZ(root));
-        rootScore = verdictScore(TB_GET_WDL(root), dtz);
+        score = verdictScore(TB_GET_WDL(root), dtz);
     } else {
-        rootScore = best > 0 ? TABLE_WIN_SCORE - MAX_PLY : best < 0 ? MAX_PLY - TABLE_WIN_SCORE : 0;
+        // No distance to the root's conversion: the rank tells the verdict.
+        // The library ranks a sure win 1000, one the rule may spoil less.
+        const int bound = tablebaseSettings.rule50 ? 900 : 1;
+        score = best >= bound    ? TABLE_WIN_SCORE - MAX_PLY
+                : best <= -bound ? MAX_PLY - TABLE_WIN_SCORE
+                                 : (best > 0) - (best < 0);
     }
     return count;
 }

@@ -50,9 +50,10 @@ inline bool tablebaseFits(int ply) {
 // At the root, before the search: when the root is in the tables, the moves
 // that keep their best verdict (DTZ-ranked, so that a win is converted
 // within the fifty-move rule when rule50 is on) go into moves and their
-// count is returned; 0 (and no filter) when the root is not in the tables.
-// The hits counter starts again from 0.
-int tablebaseRootMoves(Colour side, Move *moves);
+// count is returned, and in score the verdict to show for the root (a win
+// TABLE_WIN_SCORE less its distance in plies, a draw 0); 0 when the root is
+// not in the tables. The hits counter starts again from 0.
+int tablebaseRootMoves(Colour side, Move *moves, int &score);
 // tablebaseRootMoves for the present search: the moves found are the only
 // ones it searches at ply 0 (rootMoveExcluded) until the next call.
 int filterRootByTables(Colour side);

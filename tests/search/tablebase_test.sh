@@ -161,6 +161,20 @@ while IFS='|' read -r path line hits; do
     fi
 done <<<"$bad"
 
+# Verdicts without distances: the root ranks its moves by them alone, and
+# a win still shows and is kept.
+mkdir -p verdicts
+for f in "$tables"/*.rtbw; do ln -s "$f" verdicts/; done
+fen='8/8/8/4k3/8/8/2r5/KQ6 b - - 0 1'
+printf 'uci\nsetoption name SyzygyPath value %s\nposition fen %s\ngo depth 4\nquit\n' "$work/verdicts" "$fen" |
+    timeout 60 "$engine" >verdicts.out 2>&1
+grep -qx "info string endgame tables: 35 of the 35 distance tables up to 4 pieces missing (.*); where one is wanted, the root ranks its moves by verdict alone" verdicts.out ||
+    fail "no line for the missing distance tables: $(grep 'info string' verdicts.out)"
+want=$(oracle_class "$fen" "" true)
+move=$(sed -n 's/^bestmove \([a-h1-8qrbn]*\).*/\1/p' verdicts.out)
+[ "$(class "$(last_score verdicts.out)")" = "$want" ] || fail "verdicts alone: $(grep 'depth 4' verdicts.out), the tables say $want"
+[ "$(negate "$(oracle_class "$fen" "$move" true)")" = "$want" ] || fail "verdicts alone: $move does not keep the $want"
+
 # Fewer pieces probed than the tables have: with a limit of 0 none; with 3
 # the four-piece root is not, its three-piece captures are.
 for limit in 0 3; do
