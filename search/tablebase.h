@@ -41,7 +41,10 @@ void setTablebasePath(const char *path, TablebaseReport report);
 void refreshTablebaseLimit();
 
 // In the search, where the fifty-move count has just been reset: true with
-// the score (for side, at ply) when the tables know the position.
+// the score (for side, at ply) when the tables know the position. The
+// library maps each table on its first probe and, as the system builds it,
+// takes no lock for that: searches on several threads must not meet a
+// table's first probe together.
 bool probeTablebase(Colour side, int depth, int ply, int &score);
 inline bool tablebaseFits(int ply) {
     return tablebasePieces && ply > 0 && pos.plyClock < (1 << 10);
