@@ -315,7 +315,8 @@ static bool repeatedSinceReset(Colour side) {
     HashKey keys[128];
     int n = 0;
     keys[n++] = positionKey(side);
-    for (int back = 1; back <= count && back < 127; back++) keys[n++] = pos.keyHistory[(ply - back) & (MAX_GAME_PLY - 1)];
+    for (int back = 1; back <= count && back < 127; back++)
+        keys[n++] = pos.keyHistory[(ply - back) & (MAX_GAME_PLY - 1)];
     for (int i = 0; i < n; i++)
         for (int j = i + 2; j < n; j += 2)
             if (keys[i] && keys[i] == keys[j]) return true;
