@@ -111,6 +111,14 @@ move=$(sed -n 's/^bestmove \([a-h1-8qrbn]*\).*/\1/p' engine.out)
 [ "$(class "$(last_score engine.out)")" = win ] || fail "$fen: no winning score from the search's probes: $(tail -n 2 engine.out)"
 grep -q 'tbhits [1-9]' engine.out || fail "$fen: the search counted no table hits"
 [ "$(oracle_class "$fen" "$move" true 8)" = loss ] || fail "$fen: $move does not keep the win"
+# With a probe depth beyond the search's, the four-piece positions inside it
+# are left to the search (no table score, 20000 less a ply count); smaller
+# ones are still probed.
+printf 'uci\nsetoption name SyzygyPath value %s\nsetoption name SyzygyProbeDepth value 100\nposition fen %s\ngo depth 5\nquit\n' \
+    "$tables" "$fen" | timeout 60 "$engine" >depth.out 2>&1
+score=$(last_score depth.out)
+[ "${score%% *}" = cp ] && [ "${score#cp }" -lt 17000 ] || fail "probe depth 100: a table score inside the search: $score"
+grep -q 'tbhits [1-9]' depth.out || fail "probe depth 100: the smaller tables are not probed either"
 
 # With the path emptied (and new game) the search is a fresh engine's, and
 # an engine never given a path shows no table hits.
