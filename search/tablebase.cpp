@@ -377,14 +377,17 @@ int tablebaseRootMoves(Colour side, Move *moves, int &score) {
                                         t.pawns, rule50, 0, t.ep, t.whiteToMove, nullptr);
     if (root != TB_RESULT_FAILED) {
         const int dtz = int(TB_GET_DTZ(root));
+        // A win or loss the fifty-move rule spoils shows as the draw it is;
+        // inside the search it still ranks just above or below one.
         score = verdictScore(TB_GET_WDL(root), dtz);
+        if (score == 1 || score == -1) score = 0;
     } else {
         // No distance to the root's conversion: the rank tells the verdict.
         // The library ranks a sure win 1000, one the rule may spoil less.
         const int bound = tablebaseSettings.rule50 ? 900 : 1;
         score = best >= bound    ? TABLE_WIN_SCORE - MAX_PLY
                 : best <= -bound ? MAX_PLY - TABLE_WIN_SCORE
-                                 : (best > 0) - (best < 0);
+                                 : 0;
     }
     return count;
 }

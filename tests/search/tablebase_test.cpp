@@ -154,6 +154,19 @@ TEST_F(Tablebase, ADrawnRootKeepsEveryDrawAndNoLoss) {
     EXPECT_EQ(score, 0);
 }
 
+TEST_F(Tablebase, AWinTheFiftyMoveRuleSpoilsShowsAsADrawUnderTheRule) {
+    ASSERT_TRUE(setPosition("8/8/8/4k3/8/8/8/KBN5 w - - 80 1"));
+    const unsigned root = libraryProbe();
+    ASSERT_EQ(TB_GET_WDL(root), unsigned(TB_CURSED_WIN));
+    int score = 12345;
+    EXPECT_FALSE(keptMoves(score).empty());
+    EXPECT_EQ(score, 0);
+    tablebaseSettings.rule50 = false;
+    EXPECT_FALSE(keptMoves(score).empty());
+    tablebaseSettings.rule50 = true;
+    EXPECT_EQ(score, TABLE_WIN_SCORE - int(TB_GET_DTZ(root)));
+}
+
 TEST_F(Tablebase, PathsAreReportedAndAnEmptyOneLoadsNothing) {
     EXPECT_EQ(reports.back(), "endgame tables: 35 verdict and 35 distance tables, up to 4 pieces, in " + tablePath());
     setTablebasePath("<empty>", keepReport);
