@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../search/tablebase.h"
 #include "driver.h"
 
 const char FEATURE_LINE[] =
@@ -19,6 +20,8 @@ static const char *argumentsAt(const char *line, size_t offset) {
 }
 
 static int cmdXboard(char *) {
+    // Endgame tables: a feature line of their own, ahead of the one that says done.
+    if (TABLES_BUILT) printf("feature egt=\"syzygy\"\n");
     printf("%s", FEATURE_LINE);
     writeXboardOptions();
     printf("feature done=1\n");
@@ -286,6 +289,27 @@ static int cmdHint(char *) {
     return STEP_OK;
 }
 
+// ---- Endgame tables: "egtpath syzygy FOLDERS" ----
+static void reportTables(bool problem, const char *text) { printf(problem ? "tellusererror %s\n" : "# %s\n", text); }
+
+static int cmdEgtpath(char *line) {
+    size_t n = strlen(line);
+    while (n && (line[n - 1] == '\n' || line[n - 1] == '\r' || line[n - 1] == ' ')) line[--n] = 0;
+    char *kind = line + 7;
+    while (*kind == ' ' || *kind == '\t') kind++;
+    char *path = kind;
+    while (*path && *path != ' ' && *path != '\t' && *path != '\n' && *path != '\r') path++;
+    const bool syzygy = path - kind == 6 && strncmp(kind, "syzygy", 6) == 0;
+    while (*path == ' ' || *path == '\t') path++;
+    if (!syzygy) {
+        printf("Error (only syzygy endgame tables): %s\n", line);
+        return STEP_OK;
+    }
+    setTablebasePath(path, reportTables);
+    return STEP_OK;
+}
+// ---- end of endgame tables ----
+
 struct Command {
     const char *keyword;
     size_t compared; // leading characters that must match
@@ -327,6 +351,7 @@ static const Command COMMANDS[] = {
     // Settings for the next search: they never stop a running one.
     {"option", 6, cmdOption, ANALYSIS},    {"cores", 5, cmdCores, ANALYSIS},
     {"memory", 6, cmdMemory, ANALYSIS},
+    {"egtpath", 7, cmdEgtpath, STOPS},
 };
 
 static const Command *findCommand(const char *line) {

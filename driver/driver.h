@@ -147,7 +147,7 @@ struct EngineOption {
     bool (*apply)(const EngineOption &o);
     bool betweenSearches; // set during a search, it takes effect once the search has ended
     int64_t value;
-    char text[256];
+    char text[1024];
     bool pending;     // set, not yet in effect
     int64_t inEffect; // while pending: the value in effect
 };

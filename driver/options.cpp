@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../search/tablebase.h"
 #include "driver.h"
 
 namespace {
@@ -59,6 +60,31 @@ bool applyMoveOverhead(const EngineOption &o) {
     return true;
 }
 
+// Endgame tables: what loading them has to say, in the protocol's words.
+void reportTables(bool problem, const char *text) {
+    if (protocolNow == PROTOCOL_UCI) printf("info string %s\n", text);
+    else printf(problem ? "tellusererror %s\n" : "# %s\n", text);
+}
+bool applySyzygyPath(const EngineOption &o) {
+    setTablebasePath(o.text, reportTables);
+    return true;
+}
+bool applyProbeDepth(const EngineOption &o) {
+    tablebaseSettings.probeDepth = int(o.value);
+    return true;
+}
+bool applyRule50(const EngineOption &o) {
+    tablebaseSettings.rule50 = o.value != 0;
+    return true;
+}
+bool applyProbeLimit(const EngineOption &o) {
+    tablebaseSettings.probeLimit = int(o.value);
+    refreshTablebaseLimit();
+    return true;
+}
+// Offered only by builds that can read the tables.
+constexpr int TABLE_PROTOCOLS = TABLES_BUILT ? PROTOCOL_BOTH : 0;
+
 EngineOption OPTIONS[] = {
     // UCI's own two first, in the order interfaces have always seen them.
     {"Ponder", OPTION_CHECK, 0, 1, 0, "", PROTOCOL_UCI, applyPonder, false, 0, "", false, 0},
@@ -69,6 +95,12 @@ EngineOption OPTIONS[] = {
     {"Clear Hash", OPTION_BUTTON, 0, 0, 0, "", PROTOCOL_BOTH, applyClearHash, true, 0, "", false, 0},
     {"Move Overhead", OPTION_SPIN, 0, MOVE_OVERHEAD_MAX_MS, MOVE_OVERHEAD_DEFAULT_MS, "", PROTOCOL_BOTH, applyMoveOverhead,
      false, MOVE_OVERHEAD_DEFAULT_MS, "", false, 0},
+    {"SyzygyPath", OPTION_STRING, 0, 0, 0, "", TABLE_PROTOCOLS, applySyzygyPath, true, 0, "", false, 0},
+    {"SyzygyProbeDepth", OPTION_SPIN, PROBE_DEPTH_MIN, PROBE_DEPTH_MAX, 1, "", TABLE_PROTOCOLS, applyProbeDepth,
+     true, 1, "", false, 0},
+    {"Syzygy50MoveRule", OPTION_CHECK, 0, 1, 1, "", TABLE_PROTOCOLS, applyRule50, true, 1, "", false, 0},
+    {"SyzygyProbeLimit", OPTION_SPIN, 0, PROBE_LIMIT_MAX, PROBE_LIMIT_MAX, "", TABLE_PROTOCOLS, applyProbeLimit, true,
+     PROBE_LIMIT_MAX, "", false, 0},
 };
 
 const char *kindWord(OptionKind k, int protocol) {

@@ -5,6 +5,7 @@
 
 #include "../eval/eval.h"
 #include "../platform/platform.h"
+#include "../search/tablebase.h"
 #include "driver.h"
 
 static const char USAGE[] =
@@ -23,6 +24,8 @@ int runCommandLine(int argc, char **argv) {
     if (strcmp(argv[1], "bench") == 0) return runBench(argc > 2 ? atoi(argv[2]) : BENCH_DEFAULT_DEPTH);
     if (strcmp(argv[1], "--help") == 0) {
         printf(USAGE, BENCH_DEFAULT_DEPTH);
+        printf(TABLES_BUILT ? "Endgame tables: Syzygy, through libfathom (UCI option SyzygyPath, xboard egtpath)\n"
+                            : "Endgame tables: none in this build (it was made without libfathom)\n");
         return 0;
     }
     return -1;

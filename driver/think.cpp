@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../search/tablebase.h"
 #include "driver.h"
 
 std::recursive_mutex outputLock;
@@ -61,8 +62,8 @@ int analysisDepthLimit = MAX_ITERATION;
 static int32_t elapsedSince(uint64_t start) { return int32_t(currentTimeMs() - start); }
 
 static void printThinkingLine(int32_t elapsed) {
-    printf("%2d %5d %6d %9lu  ", stats.iteration, stats.iterationScores[stats.iteration], elapsed / 10,
-           (unsigned long)uint32_t(stats.nodes + stats.quiesceNodes + helperNodes()));
+    printf("%2d %5d %6d %9lu  ", stats.iteration, tableRootScore(stats.iterationScores[stats.iteration]),
+           elapsed / 10, (unsigned long)uint32_t(stats.nodes + stats.quiesceNodes + helperNodes()));
     writePrincipalLine();
     printf("\n");
 }
@@ -72,7 +73,7 @@ static void printStatistics(int depthLimit, int32_t elapsed) {
     const uint32_t nodes = uint32_t(stats.nodes), qnodes = uint32_t(stats.quiesceNodes);
     const uint32_t knps = uint32_t(nodes + qnodes) / uint32_t(elapsed + 1);
     printf("\nkibitz W: %d Nodes: %lu QNodes: %lu Evals: %d cs: %d knps: %lu\n",
-           stats.iterationScores[row], (unsigned long)nodes, (unsigned long)qnodes, stats.evalCount,
+           tableRootScore(stats.iterationScores[row]), (unsigned long)nodes, (unsigned long)qnodes, stats.evalCount,
            elapsed / 10, (unsigned long)knps);
 }
 
@@ -216,6 +217,7 @@ int think(ThinkMode mode) {
     srand(unsigned(uint32_t(stats.startTime)));
     lastElapsed = 0;
     stats.rootMoveCount = countLegalMoves(checkers, side);
+    if (const int kept = filterRootByTables(side)) stats.rootMoveCount = kept; // endgame tables
     if (analysing) {
         analysisHint = 0;
         analysisHintKey = positionKey(side);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../search/tablebase.h"
 #include "driver.h"
 
 // A "position" line holds the whole game, far more than an xboard line:
@@ -118,9 +119,11 @@ static void printInfo(int32_t elapsed) {
     infoPvLength = pvLength[0];
     const uint64_t nodes = stats.nodes + stats.quiesceNodes + helperNodes();
     printf("info depth %d score ", stats.iteration);
-    printScore(stats.iterationScores[stats.iteration]);
-    printf(" nodes %" PRIu64 " nps %" PRIu64 " time %d pv", nodes,
+    printScore(tableRootScore(stats.iterationScores[stats.iteration]));
+    printf(" nodes %" PRIu64 " nps %" PRIu64 " time %d", nodes,
            nodes * 1000 / (uint64_t(elapsed > 0 ? elapsed : 0) + 1), elapsed);
+    if (tablebasePieces) printf(" tbhits %" PRIu64, tablebaseHits.load()); // endgame tables loaded
+    printf(" pv");
     for (int i = 0; i < pvLength[0] && i < MAX_PLY; i++) {
         printf(" ");
         writeMove(pvTable[0][i]);
@@ -371,7 +374,7 @@ static void cmdSetoption(char **t, int n) {
             valueAt = i;
             break;
         }
-    char name[64], value[256];
+    char name[64], value[1024];
     if (!joinTokens(t, 2, valueAt, name, sizeof name)) return;
     if (valueAt >= n || !joinTokens(t, valueAt + 1, n, value, sizeof value)) value[0] = 0;
     setOption(name, value, PROTOCOL_UCI);

@@ -31,3 +31,9 @@ void releaseTableMemory(void *start, size_t bytes);
 // Asks again for large pages under such memory; where the system has no
 // such advice it does nothing.
 void adviseLargePageRange(void *start, size_t bytes);
+
+// Standard error sent nowhere until the matching release, for a library
+// call whose messages are no news to the user; the value is what release
+// needs to put the stream back.
+int holdErrorStream();
+void releaseErrorStream(int held);

@@ -1,4 +1,5 @@
 // The platform layer on Linux and other POSIX systems.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -74,4 +75,22 @@ void adviseLargePageRange(void *start, size_t bytes) {
     (void)start;
     (void)bytes;
 #endif
+}
+
+int holdErrorStream() {
+    fflush(stderr);
+    const int held = dup(STDERR_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY);
+    if (nowhere >= 0) {
+        dup2(nowhere, STDERR_FILENO);
+        close(nowhere);
+    }
+    return held;
+}
+
+void releaseErrorStream(int held) {
+    if (held < 0) return;
+    fflush(stderr);
+    dup2(held, STDERR_FILENO);
+    close(held);
 }

@@ -63,3 +63,7 @@ void releaseTableMemory(void *start, size_t) {
 // Large pages on Windows need a privilege that a user rarely holds, and
 // memory allocated for them at once; the tables get small pages.
 void adviseLargePageRange(void *, size_t) {}
+
+// No library that would need it runs on this system.
+int holdErrorStream() { return -1; }
+void releaseErrorStream(int) {}

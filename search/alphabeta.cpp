@@ -5,6 +5,7 @@
 #include "../eval/eval.h"
 #include "../movegen/movegen.h"
 #include "search.h"
+#include "tablebase.h"
 
 const int NULL_MOVE_STEPS[7] = {13, 43, 149, 519, 1809, 6311, 22027};
 
@@ -171,6 +172,13 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
     if (ply > 0 && drawCheck(key, 1)) return 0;
     // The depth-0 node is a quiescence node of its own (ply < 63 here).
     if (depth == 0) return quiesce(checkers, side, ply, alpha, beta);
+    // ---- Endgame tables: a capture or pawn move has just reset the fifty-move count ----
+    if (tablebaseFits(ply)) {
+        int tableScore;
+        if (probeTablebase(side, depth, ply, tableScore))
+            return tableScore <= alpha ? alpha : tableScore >= beta ? beta : tableScore;
+    }
+    // ---- end of endgame tables ----
 
     pos.keyHistory[pos.plyClock & PLY_INDEX_MASK] = key;
     const HashKey dkey = depthKey(side, depth);
@@ -265,6 +273,8 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
             if (move == skip) continue;
         }
         if (ply == 0) {
+            // Endgame tables: only the root moves that keep the verdict (until the root loop takes a subset).
+            if (rootMoveExcludedByTables(move)) continue;
             // The lead is met again in its turn: it counts once.
             if (!generated || move != rootLead) stats.rootMovesStarted++;
             stats.rootMove = move;

@@ -84,6 +84,8 @@ protocol transcripts build/quorvane-transcript "$engine" tests/driver/transcript
 for script in "${scripts[@]}"; do
     protocol "$script" bash "tests/driver/${script}_test.sh" "$engine" build/quorvane-perft tests/data
 done
+# These builds have no endgame tables: --help and both protocols must say so.
+protocol tablebase bash tests/search/tablebase_test.sh "$engine" build/quorvane-perft tests/data
 
 if [ "$failures" -ne 0 ]; then
     echo "cross: $failures failure(s) in $(basename "$dir")"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game_setup.h"
+#include "search/tablebase.h"
 
 using namespace game_setup;
 
@@ -67,8 +68,15 @@ TEST(Commands, FeatureLineAndStatisticsRequest) {
     block += "feature option=\"Hash -spin 48 1 " + std::to_string(MAX_HASH_MB) + "\"\n";
     block += "feature option=\"Clear Hash -button\"\n";
     block += "feature option=\"Move Overhead -spin 50 0 5000\"\n";
+    if (TABLES_BUILT)
+        block += "feature option=\"SyzygyPath -string \"\n"
+                 "feature option=\"SyzygyProbeDepth -spin 1 1 100\"\n"
+                 "feature option=\"Syzygy50MoveRule -check 1\"\n"
+                 "feature option=\"SyzygyProbeLimit -spin 7 0 7\"\n";
     block += "feature done=1\n";
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), block + block);
+    // A build with endgame tables announces them first, in a line of their own.
+    const std::string tables = TABLES_BUILT ? "feature egt=\"syzygy\"\n" : "";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), tables + block + tables + block);
     EXPECT_EQ(std::string(FEATURE_LINE).find("done="), std::string::npos) << "done=1 must come last";
 }
 
