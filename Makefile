@@ -110,7 +110,7 @@ check: deps
 	bash tests/run-all.sh
 
 test: build
-	cd build && ctest --output-on-failure
+	cd build && ctest --output-on-failure --no-tests=error
 
 deps:
 	bash tools/install-deps.sh
