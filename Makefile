@@ -25,7 +25,7 @@ MATCH_JOBS ?= $(shell n=$$(( $$(nproc) / 3 )); [ $$n -gt 0 ] && echo $$n || echo
 # make fuzz: seconds per libFuzzer target.
 SECONDS ?= 600
 
-.PHONY: all run check build build32 asan tsan fuzzbuild win64 win32 arm64 deb dist dist-source dist-win64 dist-win32 match fuzz install uninstall clean
+.PHONY: all run check test deps build build32 asan tsan fuzzbuild win64 win32 arm64 deb dist dist-source dist-win64 dist-win32 match fuzz install uninstall clean
 
 all: build build32
 
@@ -108,8 +108,18 @@ fuzzbuild:
 run: build
 	build/quorvane
 
-check: build build32 asan tsan fuzzbuild win64 win32 arm64 deb dist
+# make check: the Debian packages that are missing (through sudo when not
+# root), then every build and every test. make test: the quick tier, the
+# unit and pipe tests of the 64-bit build. make deps: the packages alone.
+check: deps
+	$(MAKE) build build32 asan tsan fuzzbuild win64 win32 arm64 deb dist
 	bash tests/run-all.sh
+
+test: build
+	cd build && ctest --output-on-failure --no-tests=error
+
+deps:
+	bash tools/install-deps.sh
 
 match: build
 	bash tests/match/run.sh $(if $(filter 1,$(UCI)),-u -o build/match-uci) -t $(TC) -j $(MATCH_JOBS) $(GAMES)

@@ -10,7 +10,8 @@
 #include "driver.h"
 
 const char FEATURE_LINE[] =
-    "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 smp=1 memory=1\n";
+    "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 ping=1 sigint=0 sigterm=0 smp=1 "
+    "memory=1\n";
 
 // Reads "%d"-style numbers from a fixed offset of the line. An offset past
 // the end of the text reads nothing: a line cut short ("sd" with no line end)
@@ -66,11 +67,15 @@ static int cmdCores(char *line) {
     return STEP_OK;
 }
 static int cmdQuit(char *) { return STEP_QUIT; }
-static int cmdNew(char *) { return STEP_NEW; }
+static int cmdNew(char *) {
+    engine.awaitingGo = 0;
+    return STEP_NEW;
+}
 static int cmdRemove(char *) { return STEP_REMOVE; }
 static int cmdForce(char *) {
     // In analysis mode the engine plays no colour anyway; the analysis goes on.
     engine.engineColour = -1;
+    engine.awaitingGo = 0;
     return STEP_OK;
 }
 
@@ -94,6 +99,7 @@ static int cmdGo(char *) {
     if (engine.positionRefused == POSITION_EMPTY) printf("tellusererror Illegal position\n");
     tellUntoldRefusal();
     engine.engineColour = engine.positionRefused ? -1 : realSideToMove();
+    engine.awaitingGo = 0;
     return STEP_OK;
 }
 
@@ -120,8 +126,13 @@ static bool onlySideNotToMoveInCheck(const char *fen) {
 static int cmdSetboard(char *line) {
     const char *fen = argumentsAt(line, 9);
     const bool parked = engine.positionRefused == POSITION_EMPTY && !engine.analysing;
+    engine.awaitingGo = 0;
     if (setGamePosition(fen)) {
         engine.analysisPending = engine.analysing;
+        // A position is no request to think: an interface that sends one with
+        // the engine's side to move follows it with "go", and a search begun
+        // at once would answer that "go" with a second move.
+        engine.awaitingGo = engine.engineColour == pos.sideToMove;
         return STEP_OK;
     }
     engine.engineColour = -1;
@@ -154,6 +165,7 @@ static int cmdAnalyze(char *) {
     engine.analysing = 1;
     engine.analysisPending = 1;
     engine.engineColour = -1;
+    engine.awaitingGo = 0;
     return STEP_OK;
 }
 static int cmdExit(char *) {
@@ -288,6 +300,17 @@ static int cmdHint(char *) {
     writeHint();
     return STEP_OK;
 }
+// Lines are run in the order they come, and the answer is written once the
+// lines before it have been: the interface learns that they are done. It
+// echoes the word after "ping" as it stands.
+static int cmdPing(char *line) {
+    const char *word = argumentsAt(line, 4);
+    while (*word == ' ' || *word == '\t') word++;
+    size_t length = strcspn(word, "\r\n");
+    while (length > 0 && (word[length - 1] == ' ' || word[length - 1] == '\t')) length--;
+    printf(length ? "pong %.*s\n" : "pong\n", int(length), word);
+    return STEP_OK;
+}
 
 // ---- Endgame tables: "egtpath syzygy FOLDERS" ----
 static void reportTables(bool problem, const char *text) { printf(problem ? "tellusererror %s\n" : "# %s\n", text); }
@@ -344,7 +367,8 @@ static const Command COMMANDS[] = {
     {"st", 2, cmdSt, ANALYSIS},            {"bk", 2, cmdNothing, ANALYSIS},
     {".", 1, cmdStat, HANDLED},            {"hint", 4, cmdHint, HANDLED},
     {"computer", 8, cmdNothing, HANDLED},  {"protover", 8, cmdNothing, HANDLED},
-    {"accepted", 8, cmdNothing, HANDLED},  {"random", 6, cmdNothing, HANDLED},
+    {"accepted", 8, cmdNothing, HANDLED},  {"rejected", 8, cmdNothing, HANDLED},
+    {"ping", 4, cmdPing, HANDLED},         {"random", 6, cmdNothing, HANDLED},
     {"rating", 6, cmdNothing, HANDLED},    {"name", 4, cmdNothing, HANDLED},
     // Move Now when there is nothing to move now: ignored, as the protocol asks.
     {"?", 1, cmdNothing, MOVE_NOW},

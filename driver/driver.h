@@ -63,6 +63,10 @@ struct EngineState {
     // from there, as the protocol asks of a "level" sent during a game.
     int32_t levelFromMove;
     int64_t moveOverheadMs; // kept back from every budget (Move Overhead)
+    // A "setboard" put the engine's own side to move: it waits for "go" (or
+    // a move entered for that side) instead of starting a search, since
+    // interfaces send the position first and "go" after it.
+    int32_t awaitingGo;
     char pendingLine[LINE_BUFFER_SIZE]; // line left for the main loop, empty when [0] == 0
 };
 
@@ -79,6 +83,9 @@ int startPonder();
 // The FEN reader for the game: sets the position and switches the book off;
 // 1 when set, 0 when refused (nothing changed).
 int setGamePosition(const char *fen);
+// Whether the main loop starts the engine's own search now: its side is to
+// move and no "setboard" holds it back until "go".
+bool engineOnMove();
 
 // ---- Command interpreter ----
 // Step code of a protocol line; STEP_REJECTED when it is no command.

@@ -125,5 +125,8 @@ int enterMove(char *text, Colour c, Move *parsed, bool replay) {
         fprintf(stderr, "Illegal move: %s\n", text);
         return STEP_REJECTED;
     }
+    // A move for the side held after "setboard" is the interface's answer
+    // for it: the engine goes on as its colour says.
+    engine.awaitingGo = 0;
     return playGameMove(r, replay);
 }

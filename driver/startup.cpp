@@ -109,14 +109,16 @@ int runMainLoop() {
             if (engine.analysisPending && !engine.positionRefused) think(THINK_ANALYSE);
             lastResult = readInput();
         } else {
-            if (engine.engineColour == pos.sideToMove) {
+            // Held after a "setboard", the side to move is the engine's own:
+            // nothing to ponder either.
+            if (engineOnMove()) {
                 lastResult = think();
             } else if (lastResult == STEP_OK && engine.ponderEnabled && engine.engineColour != -1 &&
-                       !engine.bookActive) {
+                       !engine.bookActive && !engine.awaitingGo) {
                 lastResult = startPonder();
             }
             if (!engine.ponderEnabled || lastResult != STEP_OK || engine.engineColour == -1 ||
-                engine.bookActive) {
+                engine.bookActive || engine.awaitingGo) {
                 lastResult = readInput();
                 if (lastResult > 0) engine.engineColour = -1;
             }

@@ -2,7 +2,7 @@
 #include "driver.h"
 
 EngineState engine = {
-    -1, 32, 300000, 1, 0, 300000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 300000, 0, MOVE_OVERHEAD_DEFAULT_MS, {0},
+    -1, 32, 300000, 1, 0, 300000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 300000, 0, MOVE_OVERHEAD_DEFAULT_MS, 0, {0},
 };
 
 int setGamePosition(const char *fen) {
@@ -12,3 +12,5 @@ int setGamePosition(const char *fen) {
     engine.positionRefused = 0;
     return 1;
 }
+
+bool engineOnMove() { return engine.engineColour == pos.sideToMove && !engine.awaitingGo; }

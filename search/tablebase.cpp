@@ -23,7 +23,9 @@
 TablebaseSettings tablebaseSettings = {1, true, PROBE_LIMIT_MAX};
 int tablebasePieces = 0;
 std::atomic<uint64_t> tablebaseHits{0};
+#if QUORVANE_TABLES
 static std::mutex probeTurn;
+#endif
 
 // The root of the present search, when it is in the tables.
 static bool rootKnown = false;

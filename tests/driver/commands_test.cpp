@@ -41,7 +41,7 @@ TEST(Commands, EveryKeywordHasItsCode) {
         {"result *\n", 0}, {"otim 5\n", 0},    {"draw\n", 0},       {"st 5\n", 0},
         {"bk\n", 0},       {".\n", 0},         {"hint\n", 0},       {"computer\n", 0},
         {"protover 2\n", 0}, {"accepted x\n", 0}, {"random\n", 0},  {"rating 1 2\n", 0},
-        {"name x\n", 0},   {"quitx", -2},      {"newt", -3},        {"removes", -4},
+        {"name x\n", 0},   {"rejected x\n", 0}, {"ping 3\n", 0},     {"quitx", -2},      {"newt", -3},        {"removes", -4},
         {"e2e4\n", -1},    {"xyz\n", -1},      {"\n", -1},          {"", -1},
         {"quiet\n", -1},   {"ne\n", -1},       {"remov\n", -1},     {"Quit\n", -1},
         {" quit\n", -1},
@@ -358,6 +358,7 @@ TEST(Commands, LinesWhileSearching) {
         {"rating 1 2\n", WHILE_SEARCHING_HANDLED}, {"random\n", WHILE_SEARCHING_HANDLED},
         {"accepted x\n", WHILE_SEARCHING_HANDLED}, {"protover 2\n", WHILE_SEARCHING_HANDLED},
         {"result 1-0\n", WHILE_SEARCHING_HANDLED}, {"?\n", WHILE_SEARCHING_MOVE_NOW},
+        {"rejected x\n", WHILE_SEARCHING_HANDLED}, {"ping 12\n", WHILE_SEARCHING_HANDLED},
         {"force\n", WHILE_SEARCHING_FORCE},      {"time 100\n", WHILE_ANALYSING_HANDLED},
         {"level 40 5 0\n", WHILE_ANALYSING_HANDLED}, {"st 1\n", WHILE_ANALYSING_HANDLED},
         {"sd 4\n", WHILE_ANALYSING_HANDLED},     {"easy\n", WHILE_ANALYSING_HANDLED},
@@ -419,6 +420,87 @@ TEST(Commands, SetboardSetsThePositionAndSwitchesTheBookOff) {
     EXPECT_EQ(bitCount(pos.colourSets[WHITE]), 2);
     EXPECT_EQ(engine.engineColour, -1);
     EXPECT_EQ(engine.positionRefused, 0);
+}
+
+// "ping" answers with the word after it, white space and the line end cut
+// off; its neighbours in the table are silent.
+TEST(Commands, PingAnswersWithItsWord) {
+    newGame();
+    struct Case {
+        const char *line, *answer;
+    } cases[] = {
+        {"ping 1\n", "pong 1\n"},       {"ping 4294967296\n", "pong 4294967296\n"},
+        {"ping  7 \r\n", "pong 7\n"},   {"ping 8", "pong 8\n"},
+        {"ping\n", "pong\n"},           {"ping", "pong\n"},
+        {"accepted ping\n", ""},        {"rejected sigint\n", ""},
+        {"rejected\n", ""},
+    };
+    for (const Case &c : cases) {
+        std::vector<char> text(c.line, c.line + strlen(c.line) + 1);
+        fflush(stdout);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(executeCommand(text.data()), 0) << c.line;
+        fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.answer) << c.line;
+    }
+}
+
+// An accepted position never makes the engine search by itself: with its
+// own side to move it waits for "go" or a move entered for that side; with
+// the other side to move, or in force mode, nothing waits.
+TEST(Commands, SetboardWaitsForGoWithTheEnginesSideToMove) {
+    struct Case {
+        int colour; // before the setboard
+        const char *fen;
+        bool waits;
+    } cases[] = {
+        {BLACK, "4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", true},
+        {WHITE, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", true},
+        {BLACK, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},
+        {-1, "4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", false},
+        {BLACK, "xyz", false},
+    };
+    for (const Case &c : cases) {
+        newGame();
+        engine.engineColour = c.colour;
+        run(std::string("setboard ") + c.fen + "\n");
+        EXPECT_EQ(engine.awaitingGo != 0, c.waits) << c.colour << " " << c.fen;
+        EXPECT_FALSE(engineOnMove()) << c.colour << " " << c.fen;
+    }
+    // What ends the wait: "go" (the engine then plays the side to move),
+    // "force", "analyze", "new", a move entered for the side to move; a
+    // later setboard decides afresh. Lines that change nothing keep it.
+    struct Ending {
+        const char *line;
+        bool waits;
+        int colour; // afterwards
+    } endings[] = {
+        {"go\n", false, BLACK},   {"force\n", false, -1}, {"analyze\n", false, -1},
+        {"new\n", false, BLACK},  {"e8d8\n", false, BLACK}, {"time 100\n", true, BLACK},
+        {"otim 100\n", true, BLACK}, {"ping 1\n", true, BLACK}, {"post\n", true, BLACK},
+        {"hard\n", true, BLACK},  {"xyzzy\n", true, BLACK}, {"e2e4\n", true, BLACK},
+        {"setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\n", false, BLACK},
+    };
+    for (const Ending &e : endings) {
+        newGame("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+        engine.engineColour = BLACK;
+        run("setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1\n");
+        ASSERT_TRUE(engine.awaitingGo);
+        fflush(stdout);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        char line[LINE_BUFFER_SIZE];
+        strcpy(line, e.line);
+        if (executeCommand(line) == STEP_REJECTED) {
+            Move parsed;
+            enterMove(line, pos.sideToMove, &parsed);
+        }
+        fflush(stdout);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(engine.awaitingGo != 0, e.waits) << e.line;
+        EXPECT_EQ(engine.engineColour, e.colour) << e.line;
+    }
 }
 
 // A refused position changes nothing of the position or the record, answers

@@ -64,6 +64,7 @@ const Keyword KEYWORDS[] = {
     {"post", 4},   {"nopost", 6},   {"result", 6},    {"otim", 4},     {"draw", 4},
     {"st", 2},     {"bk", 2},       {".", 1},         {"hint", 4},     {"computer", 8},
     {"protover", 8}, {"accepted", 8}, {"random", 6},  {"rating", 6},   {"name", 4},
+    {"rejected", 8}, {"ping", 4},
 };
 
 const char *const FENS[] = {

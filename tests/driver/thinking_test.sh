@@ -541,10 +541,16 @@ fi
 
 case_name="setboard while pondering"
 if start_pondering; then
-    # White to move in the new position: the engine, still White, searches it.
+    # White to move in the new position: the engine, still White, waits for
+    # "go" before it searches it. The answer to the ping comes before any
+    # thinking line, so no search began on the position alone.
     send "setboard $MIDDLEGAME"
+    send "ping 7"
     skip_ponder_lines
-    read_fresh_search "setboard"
+    [ "$line" = "pong 7" ] || fail "expected pong 7 before any search of the new position, got '$line'"
+    send go
+    next_line
+    read_fresh_search "go"
     if [[ $line =~ ^move\ ($MOVE_RE)$ ]]; then
         is_legal "${BASH_REMATCH[1]}" "$MIDDLEGAME" || fail "move ${BASH_REMATCH[1]} is not legal in the new position"
         read_statistics

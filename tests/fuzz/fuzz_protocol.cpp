@@ -114,14 +114,14 @@ int playUntilInput(int lastResult) {
         return lastResult;
     }
     for (int spins = 0; spins < 16; spins++) {
-        if (engine.engineColour == pos.sideToMove) {
+        if (engineOnMove()) {
             if (thinks >= MAX_THINKS && !engine.pondering) {
                 engine.engineColour = -1;
                 return lastResult;
             }
             lastResult = tinyThink();
         } else if (lastResult == STEP_OK && engine.ponderEnabled && engine.engineColour != -1 &&
-                   !engine.bookActive) {
+                   !engine.bookActive && !engine.awaitingGo) {
             ponderBase = boardNow();
             lastResult = startPonder();
             if (!engine.pondering)
@@ -134,7 +134,7 @@ int playUntilInput(int lastResult) {
         }
         checkGameInvariants("a thinking step");
         if (!engine.ponderEnabled || lastResult != STEP_OK || engine.engineColour == -1 ||
-            engine.bookActive)
+            engine.bookActive || engine.awaitingGo)
             return lastResult;
     }
     FUZZ_CHECK(false, "the main loop's steps did not come back to reading input");
