@@ -338,7 +338,14 @@ TEST(Notation, NeverReadsPastTheText) {
         SCOPED_TRACE(t);
         size_t n = strlen(t) + 1;
         std::vector<char> block(t, t + n);
-        EXPECT_GE(readMove(block.data(), WHITE, 0), -1);
+        const int alone = readMove(block.data(), WHITE, 0);
+        EXPECT_GE(alone, -1);
+        // The same text with bytes after its zero that would complete a move
+        // if they were read: the answer must not change.
+        std::vector<char> followed(t, t + n);
+        for (const char c : std::string("e4=Q8xO-O")) followed.push_back(c);
+        followed.push_back(0);
+        EXPECT_EQ(readMove(followed.data(), WHITE, 0), alone) << "read past the end of the text";
     }
 }
 
