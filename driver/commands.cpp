@@ -313,7 +313,10 @@ static int cmdPing(char *line) {
 }
 
 // ---- Endgame tables: "egtpath syzygy FOLDERS" ----
-static void reportTables(bool problem, const char *text) { printf(problem ? "tellusererror %s\n" : "# %s\n", text); }
+// Interfaces send their own default folder at every start, often one that
+// does not exist: what loading finds is said in comment lines, which reach
+// the interface's log, not in message boxes.
+static void reportTables(bool, const char *text) { printf("# %s\n", text); }
 
 static int cmdEgtpath(char *line) {
     size_t n = strlen(line);

@@ -62,8 +62,9 @@ bool applyMoveOverhead(const EngineOption &o) {
 
 // Endgame tables: what loading them has to say, in the protocol's words.
 void reportTables(bool problem, const char *text) {
-    if (protocolNow == PROTOCOL_UCI) printf("info string %s\n", text);
-    else printf(problem ? "tellusererror %s\n" : "# %s\n", text);
+    (void)problem;
+    // xboard: comment lines, as for egtpath, which interfaces send at every start.
+    printf(protocolNow == PROTOCOL_UCI ? "info string %s\n" : "# %s\n", text);
 }
 bool applySyzygyPath(const EngineOption &o) {
     setTablebasePath(o.text, reportTables);

@@ -154,7 +154,10 @@ if [ -f "$dir/polyglot.ini" ]; then
     if [ -s "$dir/polyglot.log" ]; then
         grep -qaE '^[0-9.]+ Engine->Adapter: uciok' "$dir/polyglot.log" ||
             problems+=("our engine sent no uciok (polyglot's log)")
-        refused=$(grep -aE '^[0-9.]+ Engine->Adapter: info string' "$dir/polyglot.log" | head -n 2 |
+        # What loading endgame tables found (interfaces send a default
+        # folder at every start) is information, not a refused line.
+        refused=$(grep -aE '^[0-9.]+ Engine->Adapter: info string' "$dir/polyglot.log" |
+            grep -avE 'Engine->Adapter: info string endgame tables: ' | head -n 2 |
             sed -E 's/^[0-9.]+ Engine->Adapter: //')
         [ -z "$refused" ] || problems+=("our engine answered polyglot: ${refused//$'\n'/ | }")
     else

@@ -15,7 +15,7 @@
 # UCI-to-xboard adapter), and polyglot runs the engine. The games are judged
 # alike, and polyglot's log in addition for engine lines that refuse input.
 #
-# Usage: run.sh [-u] [-e ENGINE] [-o DIR] [-t MOVES/SECONDS | -s SECONDS] [-j JOBS] [GAMES]
+# Usage: run.sh [-u] [-e ENGINE] [-o DIR] [-t MOVES/SECONDS | -s SECONDS] [-i INC] [-x OPTIONS] [-j JOBS] [GAMES]
 #   -u      the engine in UCI mode behind polyglot
 #   ENGINE  the engine binary (default build/quorvane of this checkout)
 #   DIR     where the games are kept (default build/match): match.pgn, and per
@@ -23,6 +23,10 @@
 #   MOVES/SECONDS  time control (default 40/10: 40 moves in 10 seconds)
 #   SECONDS  a fixed time per move instead (xboard's -st): each move must come
 #            within it
+#   INC     an increment in seconds (fractions allowed) instead of moves per
+#           control: SECONDS for the whole game, INC more after each move
+#   OPTIONS with -u, UCI options of the engine, NAME=VALUE,NAME=VALUE
+#           (e.g. Threads=4,Hash=512)
 #   JOBS    games played at once (default 1)
 #   GAMES   number of games (default 4)
 # Exit status 0 only when every game was played and ended normally.
@@ -37,18 +41,22 @@ st=""
 jobs=1
 games=4
 uci=0
+inc=""
+options=""
 # Games still running after this many moves are adjudicated drawn, which
 # bounds the length of a game.
 long_game=100
 
 usage() { sed -n '/^# Usage:/,/^# Exit/p' "$0" | sed 's/^# \{0,1\}//'; }
-while getopts ue:o:t:s:j:h opt; do
+while getopts ue:o:t:s:i:x:j:h opt; do
     case $opt in
     u) uci=1 ;;
     e) engine=$OPTARG ;;
     o) out=$OPTARG ;;
     t) tc=$OPTARG ;;
     s) st=$OPTARG ;;
+    i) inc=$OPTARG ;;
+    x) options=$OPTARG ;;
     j) jobs=$OPTARG ;;
     *) usage; exit 2 ;;
     esac
@@ -62,6 +70,10 @@ fi
 tc_moves=${BASH_REMATCH[1]}
 tc_seconds=${BASH_REMATCH[2]}
 if [ -n "$st" ] && ! [[ $st =~ ^[1-9][0-9]*$ ]]; then
+    usage
+    exit 2
+fi
+if [ -n "$inc" ] && ! [[ $inc =~ ^[0-9]+(\.[0-9]+)?$ ]]; then
     usage
     exit 2
 fi
@@ -99,6 +111,7 @@ play_game() {
     else
         clock=(-tc "$((tc_seconds / 60)):$(printf %02d $((tc_seconds % 60)))" -mps "$tc_moves")
     fi
+    [ -n "$inc" ] && clock=(-tc "$((tc_seconds / 60)):$(printf %02d $((tc_seconds % 60)))" -inc "$inc")
     mkdir -p "$dir/engine" "$dir/opponent" "$dir/home"
     local first=$engine
     if [ $uci -eq 1 ]; then
@@ -112,6 +125,7 @@ Log = true
 LogFile = $dir/polyglot.log
 Book = false
 [Engine]
+$(tr , '\n' <<<"$options" | sed -n 's/^\([^=]*\)=\(.*\)$/\1 = \2/p')
 EOF
         first="$polyglot $dir/polyglot.ini"
     fi

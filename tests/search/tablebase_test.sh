@@ -21,7 +21,7 @@ if ! "$engine" --help | grep -q '^Endgame tables: Syzygy'; then
     ! grep -q Syzygy <<<"$out" || fail "a build without tables offers their options: $out"
     out=$(printf 'xboard\negtpath syzygy /tmp\nquit\n' | timeout 20 "$engine")
     ! grep -q 'egt=' <<<"$out" || fail "a build without tables announces them: $out"
-    grep -qx 'tellusererror endgame tables: this build has none.*' <<<"$out" ||
+    grep -qx '# endgame tables: this build has none.*' <<<"$out" ||
         fail "egtpath in a build without tables is not answered: $out"
     finish "tablebase: a build without tables says so"
     exit 0
@@ -209,7 +209,7 @@ printf 'xboard\nprotover 2\negtpath syzygy %s\negtpath syzygy %s/nothere\negtpat
 grep -qx 'feature egt="syzygy"' xboard.out || fail "xboard: no egt feature: $(head -n 8 xboard.out)"
 [ "$(grep -c "^# endgame tables: 35 verdict and 35 distance tables, up to 4 pieces, in $tables\$" xboard.out)" = 2 ] ||
     fail "xboard: egtpath does not load the tables: $(grep endgame xboard.out)"
-grep -qx "tellusererror endgame tables: no folder $work/nothere .*" xboard.out || fail "xboard: a bad folder is not told"
+grep -qx "# endgame tables: no folder $work/nothere .*" xboard.out || fail "xboard: a bad folder is not told"
 grep -qx 'Error (only syzygy endgame tables): egtpath nalimov /tmp' xboard.out || fail "xboard: another kind of table is not refused"
 score=$(awk '$1 == 4 { s = $2 } END { print s }' xboard.out)
 move=$(sed -n 's/^move \(.*\)/\1/p' xboard.out)
