@@ -31,6 +31,8 @@ static bool searchThreadsRunning;
 
 void applyTimeBudget(int64_t softLimit, int64_t hardLimit) {
     if (searchThreadsRunning) {
+        // After a ponder hit: the end of pondering goes with the new limits.
+        searchControl.pondering.store(engine.pondering != 0, std::memory_order_relaxed);
         updateSearchLimits(softLimit, hardLimit);
     } else {
         stats.softLimit = softLimit;
@@ -171,7 +173,8 @@ static int32_t runSearch(int depthLimit, bool analysing) {
     bool stopped = false;
     while (!stopped && !searchFinished()) {
         waitForInputOrWake();
-        while (!stopped && !searchFinished() && inputLineWaiting()) {
+        while (!stopped && !searchFinished() && !searchControl.lastReport.load(std::memory_order_acquire) &&
+               inputLineWaiting()) {
             std::lock_guard<std::recursive_mutex> g(outputLock);
             if (thinkProtocol->searchLine()) {
                 stopSearch();

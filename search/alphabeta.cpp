@@ -34,13 +34,18 @@ THREAD_STATE bool helperThread;
 // point at which the tests' stop falls.
 static THREAD_STATE uint32_t inputChecks;
 
-static void checkClock() {
+void takeNewLimits() {
     SearchControl &c = searchControl;
     if (c.limitsChanged.load(std::memory_order_acquire)) {
         c.limitsChanged.store(false, std::memory_order_relaxed);
         stats.softLimit = c.softLimit.load(std::memory_order_relaxed);
         stats.hardLimit = c.hardLimit.load(std::memory_order_relaxed);
     }
+}
+
+static void checkClock() {
+    SearchControl &c = searchControl;
+    takeNewLimits();
     c.mainNodes.store(stats.nodes + stats.quiesceNodes, std::memory_order_relaxed);
     if (c.pondering.load(std::memory_order_relaxed)) return; // no clock while pondering
     uint64_t elapsed = currentTimeMs() - stats.startTime;

@@ -205,6 +205,9 @@ struct SearchControl {
     std::atomic<int32_t> rootMovesStarted{0};
     std::atomic<int32_t> iteration{0};
     std::atomic<Move> rootMove{0};
+    // The main thread is reporting its last iteration: the search is over
+    // but for that, and lines that arrive now are for the engine at rest.
+    std::atomic<bool> lastReport{false};
     // For tests: the search stops at this look at the input (one every
     // 65536 nodes), as when a line that stops it arrives there. 0: never.
     uint32_t stopAtInputCheck = 0;

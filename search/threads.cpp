@@ -15,6 +15,7 @@ SearchControl searchControl;
 
 extern THREAD_STATE bool helperThread;
 void publishHelperNodes();
+void takeNewLimits();
 
 int32_t iterateDeepening(const IterationJob &job) {
     const Colour side = pos.sideToMove;
@@ -32,20 +33,29 @@ int32_t iterateDeepening(const IterationJob &job) {
             stats.iteration--;
             break;
         }
+        // Whether this iteration is the last is settled before it is reported:
+        // a line read after the report then meets a search that has ended.
         if (job.analysing) {
             // Only whole iterations: a line that stopped this one may
             // already have changed the position the interface shows.
             if (stats.searchAborted) break;
-            if (job.iterationDone) job.iterationDone(elapsed);
             // A forced mate, for either side, is the end of what there is to find.
-            if (stats.iteration >= 32000 - score || stats.iteration >= 32000 + score) break;
+            const bool last = stats.iteration >= 32000 - score || stats.iteration >= 32000 + score ||
+                              stats.iteration == job.depthLimit;
+            if (last) searchControl.lastReport.store(true, std::memory_order_release);
+            if (job.iterationDone) job.iterationDone(elapsed);
+            if (last) break;
             continue;
         }
+        // New limits from a ponder hit count from the iteration just ended.
+        takeNewLimits();
+        const bool last = stats.searchAborted || stats.iteration == job.depthLimit ||
+                          (!searchControl.pondering.load(std::memory_order_relaxed) &&
+                           (stats.iteration >= 32000 - score ||
+                            uint64_t(uint32_t(elapsed)) > (uint64_t(stats.softLimit) >> 1)));
+        if (last) searchControl.lastReport.store(true, std::memory_order_release);
         if (pvLength[0] > 0 && job.iterationDone) job.iterationDone(elapsed);
-        if (!searchControl.pondering.load(std::memory_order_relaxed) &&
-            (stats.iteration >= 32000 - score || uint64_t(uint32_t(elapsed)) > (uint64_t(stats.softLimit) >> 1)))
-            break;
-        if (stats.searchAborted) break;
+        if (last) break;
     }
     searchControl.mainNodes.store(stats.nodes + stats.quiesceNodes, std::memory_order_relaxed);
     return elapsed;
@@ -230,6 +240,7 @@ void startSearch(const IterationJob &job, void (*finished)()) {
     searchControl.rootMovesStarted.store(0, std::memory_order_relaxed);
     searchControl.rootMove.store(0, std::memory_order_relaxed);
     searchControl.iteration.store(0, std::memory_order_relaxed);
+    searchControl.lastReport.store(false, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> g(p.lock);
         p.records = records;

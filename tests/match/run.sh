@@ -136,6 +136,13 @@ EOF
         -autoCallFlag true -testClaims true -checkMates false -materialDraws false
         -adjudicateDrawMoves "$long_game" -pgnExtendedInfo true
         -sgf "$dir/game.pgn" -debug -nameOfDebugFile "$dir/debug.log")
+    # xboard sends its own cores and memory settings, which polyglot turns into
+    # Threads and Hash: they must say the same as the options given.
+    local threads hash
+    threads=$(tr , '\n' <<<"$options" | sed -n 's/^Threads=//p')
+    hash=$(tr , '\n' <<<"$options" | sed -n 's/^Hash=//p')
+    [ -n "$threads" ] && args+=(-smpCores "$threads")
+    [ -n "$hash" ] && args+=(-defaultHashSize "$hash")
     ours_white "$i" || args+=(-fb)
     if ponders "$i"; then args+=(-ponder); else args+=(-xponder); fi
     (cd "$dir" && HOME=$dir/home DISPLAY=:$display timeout -k 10 "$game_bound" \

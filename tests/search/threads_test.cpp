@@ -85,7 +85,7 @@ TEST(SearchThreads, SeveralThreadsShareTheRootAndStopTogether) {
         startSearch(IterationJob{8, false, nullptr}, nullptr);
         waitForSearch();
         EXPECT_TRUE(legalHere(pvTable[0][0]));
-        EXPECT_EQ(stats.iteration, 9) << "the main thread did not finish its iterations";
+        EXPECT_EQ(stats.iteration, 8) << "the main thread did not finish its iterations";
         if (threads > 1) EXPECT_GT(helperNodes(), 0u) << "the helpers searched nothing";
         else EXPECT_EQ(helperNodes(), 0u);
     }
