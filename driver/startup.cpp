@@ -127,6 +127,8 @@ int runMainLoop() {
         if (lastResult == STEP_UCI) return runUci();
         if (lastResult == STEP_NEW) {
             engine.analysing = 0; // "new" ends an analysis as it ends a game
+            // A new game owes nothing to the searches of the last one.
+            clearSearchState();
             loadBook();
         }
         if (lastResult == STEP_REMOVE) {
