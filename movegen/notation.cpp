@@ -212,7 +212,7 @@ int moveText(Move m, char *out) {
     int promotion = movePromotion(m);
     if (isCastling(m)) {
         const CastleRule &r = castleRuleOf(moveColour(m), m);
-        if (castlingNotation == CASTLING_O_O) return sprintf(out, "%s", r.kingTo > r.king ? "O-O" : "O-O-O");
+        if (castlingNotation == CASTLING_O_O) return sprintf(out, "%s", r.rook > r.king ? "O-O" : "O-O-O");
         to = castlingNotation == CASTLING_KING_TAKES_ROOK ? r.rook : r.kingTo;
         promotion = 0;
     }
