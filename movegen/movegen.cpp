@@ -125,16 +125,18 @@ Bitboard pinnedPawnCaptures(Square s, Colour side, int line) {
     return targets & pawnAttacks[row];
 }
 
-// Castling with the rook on s, tried right after that rook's own moves. A
-// rook that shields the king's path along the back rank is pinned, and
-// pinned rooks do not come here: the path is tested on the board as it is.
+// Castling with the rook on s, tried right after that rook's own moves; the
+// castling mask tells the right of a rook on its start square. A rook that
+// shields the king's path along the back rank is pinned, and pinned rooks do
+// not come here: the path is tested on the board as it is.
 static inline Move *appendCastling(Move *out, Square s, Colour side, Bitboard occ) {
-    for (const CastleRule &r : castleRules[side]) {
-        if (r.rook != s || !(pos.stateFlags & r.right) || (occ & r.between)) continue;
-        bool attacked = false;
-        for (Bitboard b = r.kingPath; b && !attacked;) attacked = isAttacked(popLowestBit(b), side);
-        if (!attacked) *out++ = r.move;
-    }
+    const int right = pos.stateFlags & ~castleMask[s];
+    if (!right) return out;
+    const CastleRule &r = castleRules[side][(right & (CASTLE_WK | CASTLE_BK)) != 0];
+    if (occ & r.between) return out;
+    for (Bitboard b = r.kingPath; b;)
+        if (isAttacked(popLowestBit(b), side)) return out;
+    *out++ = r.move;
     return out;
 }
 
