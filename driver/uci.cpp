@@ -27,6 +27,7 @@ static char scratch[UCI_LINE_SIZE];
 
 static bool ownBook = true;
 static bool ponderOption = false; // the interface's setting; the engine never ponders unasked
+static bool uciChess960 = false;
 
 // A field of "go" that was not given.
 static constexpr int64_t NOT_GIVEN = INT64_MIN;
@@ -257,6 +258,7 @@ static void announce() {
     printf("id author the Quorvane developers\n");
     printf("option name Ponder type check default false\n");
     printf("option name OwnBook type check default true\n");
+    printf("option name UCI_Chess960 type check default false\n");
     printf("uciok\n");
 }
 
@@ -338,7 +340,39 @@ static bool readNumber(const char *text, int64_t &value) {
     return true;
 }
 
+// "go perft N": the leaves below each root move, in the notation in force,
+// then their sum. No search, no bestmove.
+static void goPerft(const char *depthText) {
+    int64_t depth;
+    if (!depthText || !readNumber(depthText, depth) || depth < 1 || depth >= MAX_PLY) {
+        printf("info string perft takes a depth from 1 to %d\n", MAX_PLY - 1);
+        return;
+    }
+    const Colour side = pos.sideToMove;
+    listMoves(attackersOf(pos.kingSquare[side], side), side, 0);
+    const int count = moveCount[0];
+    Move moves[MAX_MOVES];
+    memcpy(moves, moveList[0], sizeof(Move) * size_t(count));
+    uint64_t total = 0;
+    for (int i = 0; i < count; i++) {
+        uint64_t n = 1;
+        if (depth > 1) {
+            makeMove(side, moves[i]);
+            n = perft(int(depth) - 1, side ^ 1, 1);
+            unmakeMove(side, moves[i]);
+        }
+        total += n;
+        writeMove(moves[i]);
+        printf(": %" PRIu64 "\n", n);
+    }
+    printf("\nNodes searched: %" PRIu64 "\n", total);
+}
+
 static void cmdGo(char **t, int n) {
+    if (n > 1 && same(t[1], "perft")) {
+        goPerft(n > 2 ? t[2] : nullptr);
+        return;
+    }
     go = {pos.sideToMove, {NOT_GIVEN, NOT_GIVEN}, {0, 0}, 0, NOT_GIVEN, false};
     int64_t depth = MAX_ITERATION, nodes = 0;
     bool ponder = false;
@@ -415,14 +449,19 @@ static void cmdSetoption(char **t, int n) {
     char name[64], value[64];
     if (!joinTokens(t, 2, valueAt, name, sizeof name)) return;
     if (valueAt >= n || !joinTokens(t, valueAt + 1, n, value, sizeof value)) value[0] = 0;
-    bool *setting = sameIgnoringCase(name, "OwnBook") ? &ownBook
-                    : sameIgnoringCase(name, "Ponder") ? &ponderOption
-                                                       : nullptr;
+    bool *setting = sameIgnoringCase(name, "OwnBook")        ? &ownBook
+                    : sameIgnoringCase(name, "Ponder")       ? &ponderOption
+                    : sameIgnoringCase(name, "UCI_Chess960") ? &uciChess960
+                                                             : nullptr;
     if (!setting) return; // an option the engine does not have
     if (!readCheck(value, *setting)) {
         printf("info string %s takes true or false\n", name);
         return;
     }
+    // Chess960 reads KQkq as the outermost rooks, and castling is the king
+    // taking its rook, both ways; the position already set stays as read.
+    chess960 = uciChess960;
+    setCastlingNotation(uciChess960 ? CASTLING_KING_TAKES_ROOK : CASTLING_KING_MOVE);
     // Without its own book the engine leaves the opening to the interface.
     if (!ownBook) engine.bookActive = 0;
 }

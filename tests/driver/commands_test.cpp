@@ -60,8 +60,8 @@ TEST(Commands, FeatureLineAndStatisticsRequest) {
     EXPECT_EQ(executeCommand(dot), 0);
     fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 done=1\n"
-              "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 done=1\n");
+              "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 variants=\"normal,fischerandom\" done=1\n"
+              "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 variants=\"normal,fischerandom\" done=1\n");
 }
 
 // Numbers come from a fixed offset; a missing or malformed number leaves its

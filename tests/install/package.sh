@@ -49,7 +49,7 @@ else
         apt-get install -y -qq -o DPkg::Lock::Timeout=300 "./$deb" >"$work/apt" 2>&1 ||
             fail "the package does not install: $(tail -n 5 "$work/apt")"
         out=$(cd "$work" && printf 'xboard\nquit\n' | timeout 20 /usr/games/quorvane 2>&1)
-        grep -qxF "feature setboard=1 myname=\"Quorvane $version KX\" colors=0 analyze=1 done=1" <<<"$out" ||
+        grep -qxF "feature setboard=1 myname=\"Quorvane $version KX\" colors=0 analyze=1 variants=\"normal,fischerandom\" done=1" <<<"$out" ||
             fail "the installed engine does not answer xboard: $out"
         [ "$(sed -n 2p /usr/share/games/plugins/xboard/quorvane.eng)" = /usr/games/quorvane ] ||
             fail "the installed plug-in entry does not start /usr/games/quorvane"

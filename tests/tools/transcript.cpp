@@ -65,7 +65,8 @@
 // The UCI handshake: with @uci the session goes on after the greeting with
 // "> uci" and the engine's answer, the lines "id name Quorvane 5.3.1 KX",
 // "id author ..." (any text), "option name Ponder type check default
-// false", "option name OwnBook type check default true" and "uciok".
+// false", "option name OwnBook type check default true", "option name
+// UCI_Chess960 type check default false" and "uciok".
 //
 // TEXT escapes: \n line end, \r carriage return, \t tab, \s space (for
 // trailing spaces), \\ backslash, \xHH any byte, \(N)X the character X
@@ -726,6 +727,7 @@ std::vector<Step> uciHandshakeSteps() {
     add(EXPECT_PATTERN, "id author %*");
     add(EXPECT_LINE, "option name Ponder type check default false");
     add(EXPECT_LINE, "option name OwnBook type check default true");
+    add(EXPECT_LINE, "option name UCI_Chess960 type check default false");
     add(EXPECT_LINE, "uciok");
     return h;
 }
