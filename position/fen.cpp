@@ -5,6 +5,7 @@
 // takes the attack queries above the board; the caller passes that test in.
 #include <cctype>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "position.h"
@@ -235,4 +236,62 @@ int readFen(const char *text, bool (*legal)(Colour toMove)) {
     memset(pos.undoStack, 0, sizeof pos.undoStack);
     assert(positionIsConsistent());
     return 1;
+}
+
+// The castling letter of one rule: K or Q where the reader in the mode in
+// force takes it back to this rook, else the rook's file.
+static char castlingLetter(const CastleRule &r, Colour c) {
+    const bool kingSide = r.rook > r.king;
+    bool named;
+    if (!chess960) {
+        named = r.king == 56 * c + 4 && r.rook == 56 * c + 7 * kingSide;
+    } else {
+        // No other rook of c beyond this one on its side of the king.
+        const Bitboard rooks = pos.kindSets[ROOK] & pos.colourSets[c];
+        named = true;
+        for (Square s = kingSide ? r.rook + 1 : r.rook - 1; s >= 56 * c && s < 56 * c + 8; s += kingSide ? 1 : -1)
+            if (rooks & squareBit[s]) named = false;
+    }
+    const char letter = named ? (kingSide ? 'K' : 'Q') : char('A' + fileOf(r.rook));
+    return c == WHITE ? letter : char(letter + 32);
+}
+
+int writeFen(char *out) {
+    char *p = out;
+    for (int rank = 7; rank >= 0; rank--) {
+        int empty = 0;
+        for (int file = 0; file < 8; file++) {
+            const Square s = 8 * rank + file;
+            int kind = 0;
+            for (int k = 1; k < 8 && !kind; k++)
+                if (pos.kindSets[k] & squareBit[s]) kind = k;
+            if (!kind) {
+                empty++;
+                continue;
+            }
+            if (empty) *p++ = char('0' + empty);
+            empty = 0;
+            *p++ = char(PIECE_LETTERS[kind] + ((pos.colourSets[BLACK] & squareBit[s]) ? 32 : 0));
+        }
+        if (empty) *p++ = char('0' + empty);
+        if (rank) *p++ = '/';
+    }
+    *p++ = ' ';
+    *p++ = pos.sideToMove == WHITE ? 'w' : 'b';
+    *p++ = ' ';
+    const char *field = p;
+    for (Colour c = WHITE; c <= BLACK; c++)
+        for (int kingSide = 1; kingSide >= 0; kingSide--)
+            if (pos.stateFlags & castleRules[c][kingSide].right) *p++ = castlingLetter(castleRules[c][kingSide], c);
+    if (p == field) *p++ = '-';
+    const int e = pos.stateFlags & EP_MASK;
+    *p++ = ' ';
+    if (e) {
+        *p++ = char('a' + fileOf(e));
+        *p++ = char('1' + rankOf(e));
+    } else {
+        *p++ = '-';
+    }
+    p += sprintf(p, " %d %d", pos.plyClock >> 10, (pos.plyClock & 0x3FF) / 2 + 1);
+    return int(p - out);
 }

@@ -314,6 +314,10 @@ void takeBack();
 // check test.
 int readFen(const char *fen, bool (*legal)(Colour toMove));
 void pieceFromLetter(int letter, int &kind, Colour &colour);
+// The position as FEN into out (at least 100 bytes), in the form the reader
+// takes back to it in the mode in force: X-FEN castling (KQkq, a file letter
+// for a rook they would not name). Returns the length.
+int writeFen(char *out);
 
 // Draws by rule, for the game (repeats 2: the third occurrence) and inside
 // the search (repeats 1): 0 none, 1 repetition, 2 fifty moves, 3 material

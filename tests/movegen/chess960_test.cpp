@@ -324,6 +324,61 @@ TEST_F(Chess960, EveryMoveOfSmallTreesKeepsThePositionExact) {
     EXPECT_GT(castlings, 1000);
 }
 
+std::string fenOf() {
+    char text[128];
+    const int n = writeFen(text);
+    EXPECT_EQ(size_t(n), strlen(text));
+    return text;
+}
+
+// Written out, a position reads back to itself in the mode it was written
+// in: the oracle's positions in Chess960, and the same boards in standard
+// chess where KQkq name only the corner rooks beside a king on e1 or e8.
+TEST_F(Chess960, WrittenFenReadsBackToTheSamePosition) {
+    const std::vector<EpdCase> cases = readOracleCounts();
+    ASSERT_GT(cases.size(), 960u);
+    int fileLetters = 0;
+    for (bool mode : {true, false}) {
+        for (const EpdCase &c : cases) {
+            chess960 = true;
+            ASSERT_TRUE(setPosition(c.fen.c_str()));
+            chess960 = mode;
+            Setting was;
+            was.take();
+            const std::string text = fenOf();
+            SCOPED_TRACE(c.fen + " -> " + text);
+            ASSERT_TRUE(setPosition(text.c_str()));
+            Setting now;
+            now.take();
+            EXPECT_TRUE(now == was);
+            const std::string field = text.substr(text.find(' ', text.find(' ') + 1) + 1);
+            fileLetters += field.find_first_of("ABCDEFGHabcdefgh") < field.find(' ');
+        }
+    }
+    EXPECT_GT(fileLetters, 900) << "in standard chess the 960 set-ups take file letters";
+    struct Case {
+        bool chess960;
+        const char *fen, *written;
+    } cases2[] = {
+        {true, "rr1k3r/8/8/8/8/8/8/RR1K3R w HBhb - 0 1", "rr1k3r/8/8/8/8/8/8/RR1K3R w KBkb - 0 1"},
+        {false, "rr1k3r/8/8/8/8/8/8/RR1K3R w HBhb - 0 1", "rr1k3r/8/8/8/8/8/8/RR1K3R w HBhb - 0 1"},
+        {false, "rr1k3r/8/8/8/8/8/8/RR1K3R w KBkb - 0 1", "rr1k3r/8/8/8/8/8/8/RR1K3R w Bb - 0 1"},
+        {true, "1r4kr/8/8/8/8/8/8/1R4KR b HBh - 7 30", "1r4kr/8/8/8/8/8/8/1R4KR b KQk - 7 30"},
+        {false, START_FEN, START_FEN},
+        {true, START_FEN, START_FEN},
+        {false, "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+         "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"},
+        {false, "4k3/8/8/8/8/8/8/R4K1R w H - 0 1", "4k3/8/8/8/8/8/8/R4K1R w H - 0 1"},
+        {true, "4k3/8/8/8/8/8/8/R4K1R w H - 0 1", "4k3/8/8/8/8/8/8/R4K1R w K - 0 1"},
+    };
+    for (const Case &c : cases2) {
+        SCOPED_TRACE(c.fen);
+        chess960 = c.chess960;
+        ASSERT_TRUE(setPosition(c.fen));
+        EXPECT_EQ(fenOf(), c.written);
+    }
+}
+
 std::string printed(Move m) {
     testing::internal::CaptureStdout();
     writeMove(m);
