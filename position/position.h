@@ -107,8 +107,8 @@ struct CastleRule {
     Move move;
 };
 extern CastleRule castleRules[2][2];
-// The castling of m, a castling move of colour c: the rook stands on the
-// king's side of the destination when the king goes right.
+// The castling of m, a castling move of colour c: the king's side when the
+// move goes towards the h-file, in either form.
 inline const CastleRule &castleRuleOf(Colour c, Move m) {
     return castleRules[c][moveTo(m) > moveFrom(m)];
 }
