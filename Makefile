@@ -18,7 +18,8 @@ VERSION := $(shell head -n 1 debian/changelog | awk '{ print $$2 }' | tr -d '()'
 # Every file of the sources: those git knows, less any deleted since.
 SOURCES = $(shell git ls-files --cached --others --exclude-standard | while read -r f; do [ -f "$$f" ] && echo "$$f"; done)
 # make match: games against fairymax under xboard, MOVES/SECONDS per control;
-# UCI=1: the engine in UCI mode behind polyglot.
+# UCI=1: the engine in UCI mode behind polyglot; CHESS960=1: Chess960 games;
+# OPPONENT=stockfish or self in place of fairymax.
 GAMES ?= 20
 TC ?= 40/20
 MATCH_JOBS ?= $(shell n=$$(( $$(nproc) / 3 )); [ $$n -gt 0 ] && echo $$n || echo 1)
@@ -122,7 +123,8 @@ deps:
 	bash tools/install-deps.sh
 
 match: build
-	bash tests/match/run.sh $(if $(filter 1,$(UCI)),-u -o build/match-uci) -t $(TC) -j $(MATCH_JOBS) $(GAMES)
+	bash tests/match/run.sh $(if $(filter 1,$(UCI)),-u -o build/match-uci) $(if $(filter 1,$(CHESS960)),-9) \
+		$(if $(OPPONENT),-O $(OPPONENT)) -t $(TC) -j $(MATCH_JOBS) $(GAMES)
 
 fuzz: fuzzbuild
 	bash tests/fuzz/run.sh -s $(SECONDS)

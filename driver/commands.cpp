@@ -10,8 +10,8 @@
 #include "driver.h"
 
 const char FEATURE_LINE[] =
-    "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 ping=1 sigint=0 sigterm=0 smp=1 "
-    "memory=1\n";
+    "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 ping=1 sigint=0 sigterm=0 "
+    "variants=\"normal,fischerandom\" smp=1 memory=1\n";
 
 // Reads "%d"-style numbers from a fixed offset of the line. An offset past
 // the end of the text reads nothing: a line cut short ("sd" with no line end)
@@ -67,9 +67,32 @@ static int cmdCores(char *line) {
     return STEP_OK;
 }
 static int cmdQuit(char *) { return STEP_QUIT; }
+// Standard chess or Chess960 ("fischerandom"): how a FEN's KQkq are read,
+// and castling written as xboard reads it in the variant, O-O and O-O-O.
+static void setChess960(bool on) {
+    chess960 = on;
+    setCastlingNotation(on ? CASTLING_O_O : CASTLING_KING_MOVE);
+    refreshTableMoveChecks();
+}
+
+// "new" is a game of standard chess, whatever the variant before.
 static int cmdNew(char *) {
     engine.awaitingGo = 0;
+    setChess960(false);
     return STEP_NEW;
+}
+
+// "variant fischerandom": the set-up comes by "setboard"; until then the
+// board is the standard start. Only the variants of the feature line are
+// sent, the others are refused.
+static int cmdVariant(char *line) {
+    char name[32] = "";
+    sscanf(argumentsAt(line, 8), "%31s", name);
+    if (strcmp(name, "fischerandom") == 0 || strcmp(name, "normal") == 0)
+        setChess960(name[0] == 'f');
+    else
+        printf("Error (unsupported variant): %s\n", name);
+    return STEP_OK;
 }
 static int cmdRemove(char *) { return STEP_REMOVE; }
 static int cmdForce(char *) {
@@ -374,6 +397,7 @@ static const Command COMMANDS[] = {
     {"ping", 4, cmdPing, HANDLED},         {"random", 6, cmdNothing, HANDLED},
     {"rating", 6, cmdNothing, HANDLED},    {"name", 4, cmdNothing, HANDLED},
     // Move Now when there is nothing to move now: ignored, as the protocol asks.
+    {"variant", 7, cmdVariant, STOPS},
     {"?", 1, cmdNothing, MOVE_NOW},
     // Settings for the next search: they never stop a running one.
     {"option", 6, cmdOption, ANALYSIS},    {"cores", 5, cmdCores, ANALYSIS},

@@ -38,6 +38,14 @@ bool applyPonder(const EngineOption &o) {
     ponderOption = o.value != 0;
     return true;
 }
+bool applyChess960(const EngineOption &o) {
+    // Chess960 reads KQkq as the outermost rooks, and castling is the king
+    // taking its rook, both ways; the position already set stays as read.
+    chess960 = o.value != 0;
+    setCastlingNotation(chess960 ? CASTLING_KING_TAKES_ROOK : CASTLING_KING_MOVE);
+    refreshTableMoveChecks();
+    return true;
+}
 bool applyClearHash(const EngineOption &) {
     clearSearchState();
     return true;
@@ -90,6 +98,7 @@ EngineOption OPTIONS[] = {
     // UCI's own two first, in the order interfaces have always seen them.
     {"Ponder", OPTION_CHECK, 0, 1, 0, "", PROTOCOL_UCI, applyPonder, false, 0, "", false, 0},
     {"OwnBook", OPTION_CHECK, 0, 1, 1, "", PROTOCOL_BOTH, applyOwnBook, false, 1, "", false, 0},
+    {"UCI_Chess960", OPTION_CHECK, 0, 1, 0, "", PROTOCOL_UCI, applyChess960, false, 0, "", false, 0},
     {"Threads", OPTION_SPIN, 1, MAX_SEARCH_THREADS, 1, "", PROTOCOL_BOTH, applyThreads, true, 1, "", false, 0},
     {"Hash", OPTION_SPIN, MIN_HASH_MB, MAX_HASH_MB, DEFAULT_HASH_MB, "", PROTOCOL_BOTH, applyHash, true,
      DEFAULT_HASH_MB, "", false, 0},

@@ -310,7 +310,39 @@ static bool readNumber(const char *text, int64_t &value) {
     return true;
 }
 
+// "go perft N": the leaves below each root move, in the notation in force,
+// then their sum. No search, no bestmove.
+static void goPerft(const char *depthText) {
+    int64_t depth;
+    if (!depthText || !readNumber(depthText, depth) || depth < 1 || depth >= MAX_PLY) {
+        printf("info string perft takes a depth from 1 to %d\n", MAX_PLY - 1);
+        return;
+    }
+    const Colour side = pos.sideToMove;
+    listMoves(attackersOf(pos.kingSquare[side], side), side, 0);
+    const int count = moveCount[0];
+    Move moves[MAX_MOVES];
+    memcpy(moves, moveList[0], sizeof(Move) * size_t(count));
+    uint64_t total = 0;
+    for (int i = 0; i < count; i++) {
+        uint64_t n = 1;
+        if (depth > 1) {
+            makeMove(side, moves[i]);
+            n = perft(int(depth) - 1, side ^ 1, 1);
+            unmakeMove(side, moves[i]);
+        }
+        total += n;
+        writeMove(moves[i]);
+        printf(": %" PRIu64 "\n", n);
+    }
+    printf("\nNodes searched: %" PRIu64 "\n", total);
+}
+
 static void cmdGo(char **t, int n) {
+    if (n > 1 && same(t[1], "perft")) {
+        goPerft(n > 2 ? t[2] : nullptr);
+        return;
+    }
     go = {pos.sideToMove, {NOT_GIVEN, NOT_GIVEN}, {0, 0}, 0, NOT_GIVEN, false};
     int64_t depth = MAX_ITERATION, nodes = 0;
     bool ponder = false;

@@ -125,25 +125,18 @@ Bitboard pinnedPawnCaptures(Square s, Colour side, int line) {
     return targets & pawnAttacks[row];
 }
 
-struct CastleRule {
-    Square rook, kingTo, passA, passB;
-    int right;
-    Bitboard between;
-};
-
-static const CastleRule CASTLE_RULES[2][2] = {
-    {{0, 2, 3, 2, CASTLE_WQ, 0x0Eull}, {7, 6, 5, 6, CASTLE_WK, 0x60ull}},
-    {{56, 58, 59, 58, CASTLE_BQ, 0x0Eull << 56}, {63, 62, 61, 62, CASTLE_BK, 0x60ull << 56}},
-};
-
-// Castling with the rook on s, tried right after that rook's own moves.
+// Castling with the rook on s, tried right after that rook's own moves; the
+// castling mask tells the right of a rook on its start square. A rook that
+// shields the king's path along the back rank is pinned, and pinned rooks do
+// not come here: the path is tested on the board as it is.
 static inline Move *appendCastling(Move *out, Square s, Colour side, Bitboard occ) {
-    for (const CastleRule &r : CASTLE_RULES[side]) {
-        if (r.rook != s || !(pos.stateFlags & r.right) || (occ & r.between)) continue;
-        if (isAttacked(r.passA, side) || isAttacked(r.passB, side)) continue;
-        Square home = side == WHITE ? 4 : 60;
-        *out++ = baseWord(home, KING, side) | (r.kingTo << 6);
-    }
+    const int right = pos.stateFlags & ~castleMask[s];
+    if (!right) return out;
+    const CastleRule &r = castleRules[side][(right & (CASTLE_WK | CASTLE_BK)) != 0];
+    if (occ & r.between) return out;
+    for (Bitboard b = r.kingPath; b;)
+        if (isAttacked(popLowestBit(b), side)) return out;
+    *out++ = r.move;
     return out;
 }
 

@@ -51,7 +51,8 @@ inline Bitboard checkersAfterMove(Colour c, Move m) {
     const Square k = pos.kingSquare[other];
     const Square f = moveFrom(m), t = moveTo(m);
     const int piece = movePiece(m);
-    if (moveCaptured(m) == EN_PASSANT || (piece == KING && ((f ^ t) & 3) == 2)) return attackersOf(k, other);
+    if (moveCaptured(m) == EN_PASSANT || (piece == KING && (((f ^ t) & 3) == 2 || (m & CASTLING_MARK))))
+        return attackersOf(k, other);
     const Bitboard *kinds = pos.kindSets;
     const int kind = movePromotion(m) ? movePromotion(m) : piece;
     const Bitboard to = squareBit[t];
@@ -121,8 +122,14 @@ int readListedMove(char *text, Colour c);
 // is rewritten as readMove rewrites it.
 constexpr int MOVE_UNDECIDED = -2;
 int readMoveQuickly(char *text, Colour c);
-// Prints m in coordinate notation.
+// Prints m in coordinate notation, castling in the form in force: the
+// king's move to its destination (e1g1, the default), the king taking its
+// rook (UCI's Chess960) or O-O and O-O-O (xboard's fischerandom).
+enum { CASTLING_KING_MOVE, CASTLING_KING_TAKES_ROOK, CASTLING_O_O };
+void setCastlingNotation(int mode);
 void writeMove(Move m);
+// The same text into out (at least 8 bytes); returns its length.
+int moveText(Move m, char *out);
 
 // Legal moves of side into moveList[ply]; nonzero when side is in check.
 int listMoves(Bitboard checkers, Colour side, int ply);

@@ -33,10 +33,19 @@ struct MovePattern {
     int piece;
     int hint;    // 0, a file letter or a rank digit
     int promotion;
+    int castle;  // 0, or for the castling forms 1 the queen's side, 2 the king's
 };
 
 static bool matches(const MovePattern &p, Move m) {
-    if (moveTo(m) != p.to) return false;
+    if (p.castle) return isCastling(m) && 1 + (moveTo(m) > moveFrom(m)) == p.castle;
+    if (moveTo(m) != p.to) {
+        // Castling also goes by the king's destination, and in coordinates
+        // by the king taking its rook; a king's step to the same square
+        // stands first in the list and is found first.
+        if (!isCastling(m)) return false;
+        const CastleRule &r = castleRuleOf(moveColour(m), m);
+        if (p.to != r.kingTo && (p.from < 0 || p.to != r.rook)) return false;
+    }
     if (p.from >= 0 ? moveFrom(m) != p.from : movePiece(m) != p.piece) return false;
     if (isFileLetter(p.hint) && fileOf(moveFrom(m)) != p.hint - 'a') return false;
     if (isRankDigit(p.hint) && rankOf(moveFrom(m)) != p.hint - '1') return false;
@@ -46,18 +55,22 @@ static bool matches(const MovePattern &p, Move m) {
 
 // Reads the text into pat: -1 when it has no move syntax, else 1.
 static int parsePattern(char *text, Colour c, MovePattern &pat) {
-    // Castling is the king's two-file move; the rewrite lets the caller's
-    // message show what was actually looked for.
-    if (strncmp(text, "O-O-O", 5) == 0)
+    // The castling forms are rewritten to the king's destination, which the
+    // caller's message shows; the pattern asks for the castling itself.
+    int castle = 0;
+    if (strncmp(text, "O-O-O", 5) == 0) {
         memcpy(text, c == WHITE ? "Kc1" : "Kc8", 4);
-    else if (strncmp(text, "O-O", 3) == 0)
+        castle = 1;
+    } else if (strncmp(text, "O-O", 3) == 0) {
         memcpy(text, c == WHITE ? "Kg1" : "Kg8", 4);
+        castle = 2;
+    }
 
     // Characters compare as signed bytes whatever the compiler's char, so
     // every build reads a text alike. Each test below reads one character
     // only after the one before it proved not to be the terminating zero.
     const signed char *p = reinterpret_cast<const signed char *>(text);
-    pat = {0, -1, PAWN, 0, 0};
+    pat = {0, -1, PAWN, 0, 0, castle};
 
     if (*p >= 'A' && *p <= 'Z') {
         pat.piece = pieceCode(*p);
@@ -168,7 +181,7 @@ int readMoveQuickly(char *text, Colour c) {
     if (parsePattern(text, c, pat) < 0) return -1;
     const Square to = pat.to;
     const int e = pos.stateFlags & EP_MASK;
-    if (pat.promotion || (e && to == e) || (pos.colourSets[c] & squareBit[to])) return MOVE_UNDECIDED;
+    if (pat.castle || pat.promotion || (e && to == e) || (pos.colourSets[c] & squareBit[to])) return MOVE_UNDECIDED;
     Bitboard from;
     if (pat.from >= 0) {
         const int kind = (pos.colourSets[c] & squareBit[pat.from]) ? capturedKindAt(pat.from) : NO_PIECE;
@@ -189,8 +202,27 @@ int readMoveQuickly(char *text, Colour c) {
     return leavesKingSafe(m) ? m : MOVE_UNDECIDED;
 }
 
+static int castlingNotation = CASTLING_KING_MOVE;
+
+void setCastlingNotation(int mode) { castlingNotation = mode; }
+
+int moveText(Move m, char *out) {
+    const Square from = moveFrom(m);
+    Square to = moveTo(m);
+    int promotion = movePromotion(m);
+    if (isCastling(m)) {
+        const CastleRule &r = castleRuleOf(moveColour(m), m);
+        if (castlingNotation == CASTLING_O_O) return sprintf(out, "%s", r.rook > r.king ? "O-O" : "O-O-O");
+        to = castlingNotation == CASTLING_KING_TAKES_ROOK ? r.rook : r.kingTo;
+        promotion = 0;
+    }
+    int n = sprintf(out, "%c%c%c%c", 'a' + (from & 7), '1' + (from >> 3), 'a' + (to & 7), '1' + (to >> 3));
+    if (promotion) n += sprintf(out + n, "%c", PIECE_LETTERS[promotion] + 32);
+    return n;
+}
+
 void writeMove(Move m) {
-    printf("%c%c%c%c", 'a' + (m & 7), '1' + ((m >> 3) & 7), 'a' + ((m >> 6) & 7),
-           '1' + ((m >> 9) & 7));
-    if (movePromotion(m)) printf("%c", PIECE_LETTERS[movePromotion(m)] + 32);
+    char text[8];
+    moveText(m, text);
+    fputs(text, stdout);
 }

@@ -13,6 +13,8 @@ Bitboard squareBit[64];
 int8_t lowBitTable[65536];
 uint8_t bitCountTable[65536];
 int castleMask[64];
+CastleRule castleRules[2][2];
+bool chess960 = false;
 HashKey keyTable[4096];
 
 static_assert(sizeof(Bitboard) == 8 && sizeof(HashKey) == 8 && sizeof(UndoRecord) == 8,
@@ -36,6 +38,38 @@ uint32_t nextRandom32() {
     return genX + genL + genV;
 }
 
+// The squares of one rank from a to b, both included.
+static Bitboard rankSpan(Square a, Square b) {
+    const Square low = a < b ? a : b, high = a < b ? b : a;
+    return (Bitboard(2) << high) - (Bitboard(1) << low);
+}
+
+void setCastleRule(Colour c, int kingSide, Square king, Square rook) {
+    CastleRule &r = castleRules[c][kingSide];
+    const Square rank = 56 * c;
+    r.king = king;
+    r.rook = rook;
+    r.kingTo = rank + (kingSide ? 6 : 2);
+    r.rookTo = rank + (kingSide ? 5 : 3);
+    r.right = kingSide ? (c == WHITE ? CASTLE_WK : CASTLE_BK) : (c == WHITE ? CASTLE_WQ : CASTLE_BQ);
+    const Bitboard pieces = squareBit[king] | squareBit[rook];
+    r.between = (rankSpan(king, r.kingTo) | rankSpan(rook, r.rookTo)) & ~pieces;
+    r.kingPath = rankSpan(king, r.kingTo) & ~squareBit[king];
+    const Move kingWord = king | (KING << 15) | (c << 18);
+    const bool standard = king == rank + 4 && rook == rank + (kingSide ? 7 : 0);
+    r.move = standard ? kingWord | (r.kingTo << 6) : kingWord | (rook << 6) | CASTLING_MARK;
+    for (int s = 0; s < 64; s++) castleMask[s] = 0x3FF;
+    for (const auto &side : castleRules)
+        for (const CastleRule &rule : side)
+            if (rule.right) castleMask[rule.rook] &= ~rule.right;
+}
+
+void setStandardCastling() {
+    for (Colour c = WHITE; c <= BLACK; c++)
+        for (int kingSide = 0; kingSide < 2; kingSide++)
+            setCastleRule(c, kingSide, 56 * c + 4, 56 * c + 7 * kingSide);
+}
+
 void initTables() {
     lowBitTable[0] = -1;
     for (int i = 1; i < 65536; i++) lowBitTable[i] = int8_t(__builtin_ctz(unsigned(i)));
@@ -56,12 +90,8 @@ void initTables() {
         }
     for (int i = 0; i < 6 * 64; i++) pawnAttacks[i] = 0;
     buildDiagonalMasks();
-    for (int s = 0; s < 64; s++) castleMask[s] = 0x3FF;
     for (int s = 0; s < 64; s++) knightAttacks[s] = kingAttacks[s] = 0;
-    castleMask[7] ^= CASTLE_WK;
-    castleMask[63] ^= CASTLE_BK;
-    castleMask[0] ^= CASTLE_WQ;
-    castleMask[56] ^= CASTLE_BQ;
+    setStandardCastling();
     buildSliderSection(LINE_RANK);
     buildSliderSection(LINE_FILE);
     buildSliderSection(LINE_DIAG);

@@ -5,6 +5,7 @@
 // takes the attack queries above the board; the caller passes that test in.
 #include <cctype>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "position.h"
@@ -102,6 +103,50 @@ static bool readBoard(const char *field, BoardSetup &b) {
     return true;
 }
 
+// The castling field: by colour and side (0 the queen's side), the square
+// of the rook that may castle, or -1. File letters (Shredder-FEN, and X-FEN
+// for an inner rook) name the rook's file; KQkq name the outermost rook on
+// their side of the king in Chess960, else the corner rook of standard chess
+// with the king on e1 or e8, a right without them being dropped. Other
+// characters are passed over. False for a field no position can have: a
+// named rook that is not there, a king off its back rank, or two rooks for
+// one right.
+static bool readCastling(const char *field, const BoardSetup &b, Square rooks[2][2]) {
+    for (int c = 0; c < 2; c++) rooks[c][0] = rooks[c][1] = -1;
+    for (const char *p = field; *p; p++) {
+        const int ch = *p;
+        const Colour c = ch >= 'a' ? BLACK : WHITE;
+        const int letter = ch | 0x20;
+        const bool byFile = letter >= 'a' && letter <= 'h';
+        if (!byFile && letter != 'k' && letter != 'q') continue;
+        const Square king = b.kings[c], rank = 56 * c;
+        const Bitboard ownRooks = b.kindSets[ROOK] & b.colourSets[c];
+        Square rook = -1;
+        int side;
+        if (byFile) {
+            rook = rank + (letter - 'a');
+            side = rook > king;
+            if (rankOf(king) != rankOf(rank) || rook == king || !(ownRooks & squareBit[rook])) return false;
+        } else if (!chess960) {
+            side = letter == 'k';
+            if (king != rank + 4 || !(ownRooks & squareBit[rank + 7 * side])) continue;
+            rook = rank + 7 * side;
+        } else {
+            side = letter == 'k';
+            if (rankOf(king) != rankOf(rank)) return false;
+            for (Square s = side ? rank + 7 : rank; s != king; s += side ? -1 : 1)
+                if (ownRooks & squareBit[s]) {
+                    rook = s;
+                    break;
+                }
+            if (rook < 0) return false;
+        }
+        if (rooks[c][side] >= 0 && rooks[c][side] != rook) return false;
+        rooks[c][side] = rook;
+    }
+    return true;
+}
+
 int readFen(const char *text, bool (*legal)(Colour toMove)) {
     char board[96], side[8], castling[8], enPassant[8], halfMove[16], fullMove[16];
     text = nextField(text, board, sizeof board);
@@ -115,6 +160,8 @@ int readFen(const char *text, bool (*legal)(Colour toMove)) {
     BoardSetup b;
     if (!readBoard(board, b)) return 0;
     Colour toMove = side[0] == 'b' ? BLACK : WHITE;
+    Square castlingRooks[2][2];
+    if (!readCastling(castling, b, castlingRooks)) return 0;
 
     int halfMoves = 0, fullMoves = 1;
     if (halfMove[0] && !readNumber(halfMove, halfMoves)) return 0;
@@ -150,17 +197,22 @@ int readFen(const char *text, bool (*legal)(Colour toMove)) {
         return 0;
     }
 
-    // Rights whose king and rook are not at home are dropped.
     int flags = 0;
     auto has = [&](int kind, Colour c, Square s) {
         return (b.kindSets[kind] & b.colourSets[c] & squareBit[s]) != 0;
     };
-    for (const char *p = castling; *p; p++) {
-        if (*p == 'K' && has(KING, WHITE, 4) && has(ROOK, WHITE, 7)) flags |= CASTLE_WK;
-        if (*p == 'Q' && has(KING, WHITE, 4) && has(ROOK, WHITE, 0)) flags |= CASTLE_WQ;
-        if (*p == 'k' && has(KING, BLACK, 60) && has(ROOK, BLACK, 63)) flags |= CASTLE_BK;
-        if (*p == 'q' && has(KING, BLACK, 60) && has(ROOK, BLACK, 56)) flags |= CASTLE_BQ;
-    }
+    // Sides without the right keep the standard squares, so that standard
+    // chess always has its own rules.
+    for (Colour c = WHITE; c <= BLACK; c++)
+        for (int kingSide = 0; kingSide < 2; kingSide++) {
+            const Square rook = castlingRooks[c][kingSide];
+            if (rook < 0) {
+                setCastleRule(c, kingSide, 56 * c + 4, 56 * c + 7 * kingSide);
+                continue;
+            }
+            setCastleRule(c, kingSide, b.kings[c], rook);
+            flags |= castleRules[c][kingSide].right;
+        }
     // An en-passant square counts only where an enemy pawn has just passed it.
     if (enPassant[0] >= 'a' && enPassant[0] <= 'h' && enPassant[1] >= '1' && enPassant[1] <= '8') {
         Square e = (enPassant[0] - 'a') + 8 * (enPassant[1] - '1');
@@ -184,4 +236,62 @@ int readFen(const char *text, bool (*legal)(Colour toMove)) {
     memset(pos.undoStack, 0, sizeof pos.undoStack);
     assert(positionIsConsistent());
     return 1;
+}
+
+// The castling letter of one rule: K or Q where the reader in the mode in
+// force takes it back to this rook, else the rook's file.
+static char castlingLetter(const CastleRule &r, Colour c) {
+    const bool kingSide = r.rook > r.king;
+    bool named;
+    if (!chess960) {
+        named = r.king == 56 * c + 4 && r.rook == 56 * c + 7 * kingSide;
+    } else {
+        // No other rook of c beyond this one on its side of the king.
+        const Bitboard rooks = pos.kindSets[ROOK] & pos.colourSets[c];
+        named = true;
+        for (Square s = kingSide ? r.rook + 1 : r.rook - 1; s >= 56 * c && s < 56 * c + 8; s += kingSide ? 1 : -1)
+            if (rooks & squareBit[s]) named = false;
+    }
+    const char letter = named ? (kingSide ? 'K' : 'Q') : char('A' + fileOf(r.rook));
+    return c == WHITE ? letter : char(letter + 32);
+}
+
+int writeFen(char *out) {
+    char *p = out;
+    for (int rank = 7; rank >= 0; rank--) {
+        int empty = 0;
+        for (int file = 0; file < 8; file++) {
+            const Square s = 8 * rank + file;
+            int kind = 0;
+            for (int k = 1; k < 8 && !kind; k++)
+                if (pos.kindSets[k] & squareBit[s]) kind = k;
+            if (!kind) {
+                empty++;
+                continue;
+            }
+            if (empty) *p++ = char('0' + empty);
+            empty = 0;
+            *p++ = char(PIECE_LETTERS[kind] + ((pos.colourSets[BLACK] & squareBit[s]) ? 32 : 0));
+        }
+        if (empty) *p++ = char('0' + empty);
+        if (rank) *p++ = '/';
+    }
+    *p++ = ' ';
+    *p++ = pos.sideToMove == WHITE ? 'w' : 'b';
+    *p++ = ' ';
+    const char *field = p;
+    for (Colour c = WHITE; c <= BLACK; c++)
+        for (int kingSide = 1; kingSide >= 0; kingSide--)
+            if (pos.stateFlags & castleRules[c][kingSide].right) *p++ = castlingLetter(castleRules[c][kingSide], c);
+    if (p == field) *p++ = '-';
+    const int e = pos.stateFlags & EP_MASK;
+    *p++ = ' ';
+    if (e) {
+        *p++ = char('a' + fileOf(e));
+        *p++ = char('1' + rankOf(e));
+    } else {
+        *p++ = '-';
+    }
+    p += sprintf(p, " %d %d", pos.plyClock >> 10, (pos.plyClock & 0x3FF) / 2 + 1);
+    return int(p - out);
 }

@@ -20,18 +20,21 @@ __attribute__((noinline, cold)) static void promote(Colour c, Square t, int q) {
     pos.materialBalance += c == WHITE ? gain : -gain;
 }
 
-__attribute__((noinline, cold)) static void castleRook(Colour c, Square t) {
-    Square rf, rt;
-    switch (t) {
-    case 2: rf = 0; rt = 3; break;
-    case 6: rf = 7; rt = 5; break;
-    case 62: rf = 63; rt = 61; break;
-    default: rf = 56; rt = 59; break;
-    }
-    Bitboard rook = squareBit[rf] | squareBit[rt];
-    pos.colourSets[c] ^= rook;
+// The common path has moved the king from f to t: its destination in the
+// standard form, its rook's square in the other. What is left moves the king
+// on from t to its destination and the rook to its own, by exclusive-or, so
+// that a square the king or rook already stands on drops out.
+__attribute__((noinline, cold)) static void castleRook(Colour c, Move m) {
+    const CastleRule &r = castleRuleOf(c, m);
+    const Square t = moveTo(m);
+    const Bitboard king = squareBit[t] ^ squareBit[r.kingTo], rook = squareBit[r.rook] ^ squareBit[r.rookTo];
+    pos.colourSets[c] ^= king ^ rook;
+    pos.kindSets[KING] ^= king;
     pos.kindSets[ROOK] ^= rook;
-    pos.boardKey ^= pieceKey(ROOK, c, rf) ^ pieceKey(ROOK, c, rt);
+    pos.boardKey ^= pieceKey(KING, c, t) ^ pieceKey(KING, c, r.kingTo) ^ pieceKey(ROOK, c, r.rook) ^
+                    pieceKey(ROOK, c, r.rookTo);
+    // Made, the king stands on t now; unmade, on its start square.
+    if (pos.kingSquare[c] == t) pos.kingSquare[c] = r.kingTo;
 }
 
 __attribute__((noinline, cold)) static void captureEnPassant(Colour c, Square s) {
@@ -79,7 +82,7 @@ void applyMove(Colour colour, Move m) {
     case KING:
         pos.kingSquare[c] = pos.kingSquare[c] == int(f) ? int(t) : int(f);
         pos.stateFlags &= ~(0x140 << c);
-        if (__builtin_expect(((f ^ t) & 3) == 2, 0)) castleRook(colour, t);
+        if (__builtin_expect(((f ^ t) & 3) == 2 || (w & CASTLING_MARK), 0)) castleRook(colour, m);
         break;
     case ROOK:
         if (pos.stateFlags & CASTLE_ALL) pos.stateFlags &= castleMask[f];
@@ -109,9 +112,10 @@ HashKey boardKeyAfter(Colour c, Move m, int &flagsAfter) {
         break;
     case KING:
         flags &= ~(0x140 << c);
-        if (((f ^ t) & 3) == 2) {
-            const Square rf = t == 2 ? 0 : t == 6 ? 7 : t == 62 ? 63 : 56;
-            key ^= pieceKey(ROOK, c, rf) ^ pieceKey(ROOK, c, (f + t) / 2);
+        if (((f ^ t) & 3) == 2 || (m & CASTLING_MARK)) {
+            const CastleRule &r = castleRuleOf(c, m);
+            key ^= pieceKey(KING, c, t) ^ pieceKey(KING, c, r.kingTo) ^ pieceKey(ROOK, c, r.rook) ^
+                   pieceKey(ROOK, c, r.rookTo);
         }
         break;
     case ROOK:

@@ -55,6 +55,13 @@ constexpr int CASTLE_WQ = 0x100;
 constexpr int CASTLE_BQ = 0x200;
 constexpr int CASTLE_ALL = 0x3C0;
 
+// A castling of standard chess is the king's two-file move, e1g1. Any other
+// castling (Chess960) is the king taking its own rook, marked in the
+// promotion field, which a king's move never uses otherwise: the word then
+// tells it apart from a king's step to the same square, and the king may
+// already stand on its destination.
+constexpr int CASTLING_MARK = KING << 12;
+
 // Move word fields.
 constexpr Square moveFrom(Move m) { return m & 63; }
 constexpr Square moveTo(Move m) { return (m >> 6) & 63; }
@@ -91,6 +98,37 @@ extern Bitboard squareBit[64];
 extern int8_t lowBitTable[65536];
 extern uint8_t bitCountTable[65536];
 extern int castleMask[64];
+
+// One castling: where the king and its rook stand and go, the squares that
+// must be empty (the two pieces themselves aside), the squares the king
+// crosses or lands on (none may be attacked) and the move word. Indexed by
+// colour and side (0 the queen's side, towards the a-file, 1 the king's).
+// Standard chess is the set-up with the kings on e1/e8 and the rooks in the
+// corners; the FEN reader sets the rules of each position, a right that is
+// absent keeping the standard rook square.
+struct CastleRule {
+    Square king, rook, kingTo, rookTo;
+    int right;
+    Bitboard between, kingPath;
+    Move move;
+};
+extern CastleRule castleRules[2][2];
+// The castling of m, a castling move of colour c: the king's side when the
+// move goes towards the h-file, in either form.
+inline const CastleRule &castleRuleOf(Colour c, Move m) {
+    return castleRules[c][moveTo(m) > moveFrom(m)];
+}
+// A castling move, in either form.
+inline bool isCastling(Move m) {
+    return movePiece(m) == KING && ((((moveFrom(m) ^ moveTo(m)) & 3) == 2) || (m & CASTLING_MARK));
+}
+// Sets the castling rules of one colour and side; rebuilds castleMask.
+void setCastleRule(Colour c, int kingSide, Square king, Square rook);
+void setStandardCastling();
+
+// Chess960 in force: the FEN letters KQkq name the outermost rook on their
+// side of the king, not the corner rooks of standard chess.
+extern bool chess960;
 extern HashKey keyTable[4096];
 
 // Attack tables.
@@ -282,6 +320,10 @@ void takeBack();
 // check test.
 int readFen(const char *fen, bool (*legal)(Colour toMove));
 void pieceFromLetter(int letter, int &kind, Colour &colour);
+// The position as FEN into out (at least 100 bytes), in the form the reader
+// takes back to it in the mode in force: X-FEN castling (KQkq, a file letter
+// for a rook they would not name). Returns the length.
+int writeFen(char *out);
 
 // Draws by rule, for the game (repeats 2: the third occurrence) and inside
 // the search (repeats 1): 0 none, 1 repetition, 2 fifty moves, 3 material

@@ -80,6 +80,8 @@ struct HashTables {
     // table another position may answer, and its move is checked first.
     bool wholeMoveKeys;
 };
+// After a change of the table's size or of the variant.
+void refreshTableMoveChecks();
 extern HashTables hashTables;
 
 // The entry counts for a budget: the largest pair of 2^a score and 2^b move

@@ -63,6 +63,12 @@ static bool allocateDefaultTables() {
 }
 static const bool defaultTablesAllocated = allocateDefaultTables();
 
+void refreshTableMoveChecks() {
+    // In Chess960 the key does not tell which rook a castling right is for:
+    // boards that differ only there share it, and their castlings differ.
+    hashTables.wholeMoveKeys = hashTables.moveMask >= (size_t(1) << 22) - 1 && !chess960;
+}
+
 bool resizeTables(uint64_t megabytes) {
     int scoreBits, moveBits;
     if (!tableShapeFor(megabytes, scoreBits, moveBits)) return false;
@@ -85,7 +91,7 @@ bool resizeTables(uint64_t megabytes) {
     hashTables.scores = words64 + (size_t(1) << moveBits);
     hashTables.moveMask = (size_t(1) << moveBits) - 1;
     hashTables.scoreMask = (size_t(1) << scoreBits) - 1;
-    hashTables.wholeMoveKeys = moveBits >= 22;
+    refreshTableMoveChecks();
     return true;
 }
 

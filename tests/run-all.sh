@@ -4,7 +4,7 @@
 # Windows and ARM builds under their emulators, the install check, the
 # Debian package and the Windows zips, a bounded fuzz run, short matches under
 # xboard (over xboard's protocol, at a fixed time per move and over UCI
-# through polyglot), a saved game analysed in xboard, a game in PyChess with
+# through polyglot; Chess960 against stockfish and against itself), a saved game analysed in xboard, a game in PyChess with
 # its hints on and xboard used through its menus and board as a person does.
 # A check is one line of the table below; its log is printed when it fails.
 set -uo pipefail
@@ -50,6 +50,8 @@ collect
 check match            timeout 600 bash tests/match/run.sh -e build/quorvane -o build/match -t 40/10 4
 check match-uci        timeout 600 bash tests/match/run.sh -u -e build/quorvane -o build/match-uci -t 40/10 4
 check match-st         timeout 600 bash tests/match/run.sh -e build/quorvane -o build/match-st -s 1 -j 2 2
+check match-960        timeout 600 bash tests/match/run.sh -9 -O stockfish -e build/quorvane -o build/match-960 -t 40/10 -j 2 2
+check match-960-self   timeout 600 bash tests/match/run.sh -u -9 -O self -e build/quorvane -o build/match-960-self -t 40/10 -j 2 2
 check analysis         timeout 400 bash tests/analysis/run.sh -e build/quorvane -o build/analysis
 check pychess          timeout 400 bash tests/pychess/run.sh -e build/quorvane -o build/pychess 6
 check pychess-spy      timeout 400 bash tests/pychess/run.sh -s -e build/quorvane -o build/pychess-spy 6

@@ -1,13 +1,23 @@
-// quorvane-perft DEPTH [FEN]: leaf count below each legal root move in the
-// generator's order, an empty line, then the total.
+// quorvane-perft [--chess960] DEPTH [FEN]: leaf count below each legal root
+// move in the generator's order, an empty line, then the total. With
+// --chess960 the FEN's KQkq name the outermost rooks and castling is written
+// as the king taking its rook.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "movegen/movegen.h"
 
 int main(int argc, char **argv) {
+    initTables();
+    if (argc > 1 && strcmp(argv[1], "--chess960") == 0) {
+        chess960 = true;
+        setCastlingNotation(CASTLING_KING_TAKES_ROOK);
+        argv++;
+        argc--;
+    }
     if (argc < 2 || argc > 3) {
-        fprintf(stderr, "usage: quorvane-perft DEPTH [FEN]\n");
+        fprintf(stderr, "usage: quorvane-perft [--chess960] DEPTH [FEN]\n");
         return 2;
     }
     char *end;
@@ -16,7 +26,6 @@ int main(int argc, char **argv) {
         fprintf(stderr, "quorvane-perft: depth must be a number from 1 to %d\n", MAX_PLY - 1);
         return 2;
     }
-    initTables();
     const char *fen = argc == 3 ? argv[2] : START_FEN;
     if (!setPosition(fen)) {
         fprintf(stderr, "quorvane-perft: not a valid position: %s\n", fen);

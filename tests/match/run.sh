@@ -15,8 +15,14 @@
 # UCI-to-xboard adapter), and polyglot runs the engine. The games are judged
 # alike, and polyglot's log in addition for engine lines that refuse input.
 #
-# Usage: run.sh [-u] [-e ENGINE] [-o DIR] [-t MOVES/SECONDS | -s SECONDS] [-i INC] [-x OPTIONS] [-j JOBS] [GAMES]
+# With -9 the games are Chess960 (xboard's fischerandom, a random set-up for
+# each game). -O picks the opponent: fairymax, Debian's stockfish through
+# polyglot (one thread), or the engine itself over UCI through polyglot.
+#
+# Usage: run.sh [-u] [-9] [-O OPPONENT] [-e ENGINE] [-o DIR] [-t MOVES/SECONDS | -s SECONDS] [-i INC] [-x OPTIONS] [-j JOBS] [GAMES]
 #   -u      the engine in UCI mode behind polyglot
+#   -9      Chess960 games
+#   OPPONENT  fairymax (default), stockfish or self
 #   ENGINE  the engine binary (default build/quorvane of this checkout)
 #   DIR     where the games are kept (default build/match): match.pgn, and per
 #           game the PGN, xboard's debug log and its error output
@@ -43,14 +49,18 @@ games=4
 uci=0
 inc=""
 options=""
+chess960=0
+opponent=fairymax
 # Games still running after this many moves are adjudicated drawn, which
 # bounds the length of a game.
 long_game=100
 
 usage() { sed -n '/^# Usage:/,/^# Exit/p' "$0" | sed 's/^# \{0,1\}//'; }
-while getopts ue:o:t:s:i:x:j:h opt; do
+while getopts u9O:e:o:t:s:i:x:j:h opt; do
     case $opt in
     u) uci=1 ;;
+    9) chess960=1 ;;
+    O) opponent=$OPTARG ;;
     e) engine=$OPTARG ;;
     o) out=$OPTARG ;;
     t) tc=$OPTARG ;;
@@ -80,9 +90,15 @@ fi
 
 . "$root/tests/tools/display.sh"
 xboard=$(find_tool xboard xboard) || exit 1
-FAIRYMAX=$(find_tool fairymax fairymax) || exit 1
-export FAIRYMAX
-if [ $uci -eq 1 ]; then polyglot=$(find_tool polyglot polyglot) || exit 1; fi
+case $opponent in
+fairymax)
+    FAIRYMAX=$(find_tool fairymax fairymax) || exit 1
+    export FAIRYMAX ;;
+stockfish) stockfish=$(find_tool stockfish stockfish) || exit 1 ;;
+self) ;;
+*) usage; exit 2 ;;
+esac
+if [ $uci -eq 1 ] || [ "$opponent" != fairymax ]; then polyglot=$(find_tool polyglot polyglot) || exit 1; fi
 [ -x "$engine" ] || { echo "match: engine $engine not found; build it first" >&2; exit 1; }
 engine=$(readlink -f "$engine")
 case $engine in *[[:space:]]*) echo "match: the engine path must not hold spaces: $engine" >&2; exit 1 ;; esac
@@ -102,6 +118,20 @@ game_bound=$((2 * sessions * tc_seconds + 60))
 [ -n "$st" ] && game_bound=$((2 * long_game * st + 60))
 
 ours_white() { [ $(($1 % 2)) -eq 1 ]; }
+
+# polyglot_ini FILE ENGINE DIR LOG [ENGINE_OPTIONS]: the adapter's settings.
+polyglot_ini() {
+    cat >"$1" <<EOF
+[PolyGlot]
+EngineCommand = $2
+EngineDir = $3
+Log = true
+LogFile = $4
+Book = false
+[Engine]
+${5:-}
+EOF
+}
 ponders() { [ $((($1 - 1) / 2 % 2)) -eq 1 ]; }
 
 play_game() {
@@ -113,26 +143,29 @@ play_game() {
     fi
     [ -n "$inc" ] && clock=(-tc "$((tc_seconds / 60)):$(printf %02d $((tc_seconds % 60)))" -inc "$inc")
     mkdir -p "$dir/engine" "$dir/opponent" "$dir/home"
-    local first=$engine
+    local first=$engine second=$here/fairymax.sh
     if [ $uci -eq 1 ]; then
         # polyglot starts the engine in its working directory and logs both
         # sides of the conversation.
-        cat >"$dir/polyglot.ini" <<EOF
-[PolyGlot]
-EngineCommand = $engine
-EngineDir = $dir/engine
-Log = true
-LogFile = $dir/polyglot.log
-Book = false
-[Engine]
-$(tr , '\n' <<<"$options" | sed -n 's/^\([^=]*\)=\(.*\)$/\1 = \2/p')
-EOF
+        polyglot_ini "$dir/polyglot.ini" "$engine" "$dir/engine" "$dir/polyglot.log" \
+            "$(tr , '\n' <<<"$options" | sed -n 's/^\([^=]*\)=\(.*\)$/\1 = \2/p')"
         first="$polyglot $dir/polyglot.ini"
     fi
+    case $opponent in
+    stockfish)
+        polyglot_ini "$dir/opponent.ini" "$stockfish" "$dir/opponent" "$dir/opponent.log" "Threads = 1
+Hash = 16"
+        second="$polyglot $dir/opponent.ini" ;;
+    self)
+        polyglot_ini "$dir/opponent.ini" "$engine" "$dir/opponent" "$dir/opponent.log"
+        second="$polyglot $dir/opponent.ini" ;;
+    esac
+    local variant=()
+    [ $chess960 -eq 1 ] && variant=(-variant fischerandom)
     local args=(-noGUI -xexit -mm -saveSettingsOnExit false
         -fcp "$first" -fd "$dir/engine"
-        -scp "$here/fairymax.sh" -sd "$dir/opponent"
-        "${clock[@]}"
+        -scp "$second" -sd "$dir/opponent"
+        "${variant[@]}" "${clock[@]}"
         -autoCallFlag true -testClaims true -checkMates false -materialDraws false
         -adjudicateDrawMoves "$long_game" -pgnExtendedInfo true
         -sgf "$dir/game.pgn" -debug -nameOfDebugFile "$dir/debug.log")
