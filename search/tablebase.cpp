@@ -150,8 +150,8 @@ static FolderScan scanFolder(const std::string &dir, TablebaseReport report) {
         if (!f) {
             // The library cannot open it either: to it the table is missing.
             char text[600];
-            snprintf(text, sizeof text, "endgame tables: cannot read %s (%s); its positions are not probed",
-                     shown.c_str(), strerror(errno));
+            snprintf(text, sizeof text, "endgame tables: cannot read %s; its positions are not probed",
+                     shown.c_str());
             report(true, text);
             continue;
         }
@@ -170,7 +170,10 @@ static FolderScan scanFolder(const std::string &dir, TablebaseReport report) {
     }
     if (ec) {
         char text[600];
-        snprintf(text, sizeof text, "endgame tables: no folder %s (%s)", dir.c_str(), ec.message().c_str());
+        // Not the system's words for it: an interface takes a line with "No
+        // such file or directory" for the sign that the engine itself
+        // could not be started, and stops listening to it.
+        snprintf(text, sizeof text, "endgame tables: no folder %s (it cannot be opened)", dir.c_str());
         report(true, text);
         scan.unreadable = true;
     }

@@ -153,7 +153,7 @@ $work/cut|$work/cut/KQvKR.rtbw is damaged; the folder $work/cut is not used|0
 $work/zeros|$work/zeros/KRvK.rtbw is damaged; the folder $work/zeros is not used|0
 $work/empty|$work/empty/KPvK.rtbz is damaged; the folder $work/empty is not used|0
 $work/partial|34 of the 35 verdict tables up to 4 pieces missing (KQvK.rtbw KRvK.rtbw .*|1
-$work/broken|cannot read $work/broken/KRvK.rtbw .*; its positions are not probed|1
+$work/broken|cannot read $work/broken/KRvK.rtbw; its positions are not probed|1
 $work/cut:$tables|$work/cut/KQvKR.rtbw is damaged; the folder $work/cut is not used|1"
 while IFS='|' read -r path line hits; do
     printf 'uci\nsetoption name SyzygyPath value %s\nposition fen 8/8/8/4k3/8/8/2r5/KQ6 w - - 0 1\ngo depth 5\nisready\nquit\n' \
