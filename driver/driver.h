@@ -188,6 +188,8 @@ bool readInputLine(char *line, int size);
 bool inputLineWaiting();
 // Blocks until a line or the end of input waits, or wakeInputWait is called.
 void waitForInputOrWake();
+// The same, waiting at most ms milliseconds.
+void waitForInputOrWakeFor(int ms);
 void wakeInputWait();
 // Output from the search threads and from the lines read during a search
 // is written whole under this lock.
@@ -215,7 +217,22 @@ struct ThinkProtocol {
     void (*iterationDone)(int32_t elapsed);
     int (*moveChosen)(int depthLimit, int32_t elapsed);
     int (*searchLine)(); // a line read while the search runs; 1 when it stops it
+    // Called about every STATUS_WAKE_MS while the search runs, with the time
+    // since its start and since the last line reported; nullptr: nothing.
+    void (*progress)(int32_t elapsed, int32_t sinceReport);
 };
+constexpr int STATUS_WAKE_MS = 500;
+// Lines of the next searches (the MultiPV option).
+extern int multiPvLines;
+// Root moves the next searches leave out (UCI's searchmoves, xboard's
+// exclude), and the mate the next search is after (UCI's "go mate"; 0: none).
+extern RootExclusions searchExclusions;
+extern int searchMateMoves;
+// The root lines the last iteration reported has to show: rootLineCount in
+// a search of several lines, else 1 (the principal variation).
+int linesToShow();
+// The time of the last line a display got is now.
+void noteReport();
 extern const ThinkProtocol *thinkProtocol;
 enum ThinkMode {
     THINK_GAME,   // book or search under the clock, then the move is played

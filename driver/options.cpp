@@ -59,6 +59,11 @@ bool applyMoveOverhead(const EngineOption &o) {
     return true;
 }
 
+bool applyMultiPv(const EngineOption &o) {
+    multiPvLines = int(o.value);
+    return true;
+}
+
 EngineOption OPTIONS[] = {
     // UCI's own two first, in the order interfaces have always seen them.
     {"Ponder", OPTION_CHECK, 0, 1, 0, "", PROTOCOL_UCI, applyPonder, false, 0, "", false, 0},
@@ -69,6 +74,7 @@ EngineOption OPTIONS[] = {
     {"Clear Hash", OPTION_BUTTON, 0, 0, 0, "", PROTOCOL_BOTH, applyClearHash, true, 0, "", false, 0},
     {"Move Overhead", OPTION_SPIN, 0, 5000, DEFAULT_MOVE_OVERHEAD_MS, "", PROTOCOL_BOTH, applyMoveOverhead,
      false, DEFAULT_MOVE_OVERHEAD_MS, "", false, 0},
+    {"MultiPV", OPTION_SPIN, 1, MAX_ROOT_LINES, 1, "", PROTOCOL_BOTH, applyMultiPv, true, 1, "", false, 0},
 };
 
 const char *kindWord(OptionKind k, int protocol) {

@@ -79,11 +79,41 @@ int analysisDepthLimit = MAX_ITERATION;
 
 static int32_t elapsedSince(uint64_t start) { return int32_t(currentTimeMs() - start); }
 
+int multiPvLines = 1;
+RootExclusions searchExclusions;
+int searchMateMoves;
+static int linesOfSearch = 1; // the lines the running or last search was asked for
+
+int linesToShow() { return linesOfSearch > 1 ? rootLineCount : 1; }
+
+// Output and the periodic status lines are for a display: the time of the
+// last line it got.
+static uint64_t lastReportMs;
+void noteReport() { lastReportMs = currentTimeMs(); }
+
 static void printThinkingLine(int32_t elapsed) {
-    printf("%2d %5d %6d %9lu  ", stats.iteration, stats.iterationScores[stats.iteration], elapsed / 10,
-           (unsigned long)uint32_t(stats.nodes + stats.quiesceNodes + helperNodes()));
-    writePrincipalLine();
-    printf("\n");
+    const unsigned long nodes = (unsigned long)uint32_t(stats.nodes + stats.quiesceNodes + helperNodes());
+    if (linesToShow() == 1) {
+        printf("%2d %5d %6d %9lu  ", stats.iteration, stats.iterationScores[stats.iteration], elapsed / 10, nodes);
+        writePrincipalLine();
+        printf("\n");
+        return;
+    }
+    // One line per root line, best first, each in the format of the single one.
+    for (int i = 0; i < rootLineCount; i++) {
+        const RootLine &line = rootLines[i];
+        printf("%2d %5d %6d %9lu  ", line.depth, line.score, elapsed / 10, nodes);
+        if (engine.ponderMove) {
+            printf("(");
+            writeMove(engine.ponderMove);
+            printf(") ");
+        }
+        for (int j = 0; j < line.length; j++) {
+            writeMove(line.pv[j]);
+            printf(" ");
+        }
+        printf("\n");
+    }
 }
 
 static void printStatistics(int depthLimit, int32_t elapsed) {
@@ -161,7 +191,8 @@ static int playChosenMove(int depthLimit, int32_t elapsed) {
     return result;
 }
 
-static const ThinkProtocol XBOARD_THINKING = {refreshTimeBudget, printThinkingLine, playChosenMove, handlePonderLine};
+static const ThinkProtocol XBOARD_THINKING = {refreshTimeBudget, printThinkingLine, playChosenMove, handlePonderLine,
+                                               nullptr};
 const ThinkProtocol *thinkProtocol = &XBOARD_THINKING;
 
 // The iteration reports, called in the main search thread with its records.
@@ -183,12 +214,20 @@ static void analysisIterationDone(int32_t elapsed) {
 // has ended, by itself or stopped, its records are this thread's.
 static int32_t runSearch(int depthLimit, bool analysing) {
     searchControl.pondering.store(engine.pondering != 0, std::memory_order_relaxed);
-    const IterationJob job{depthLimit, analysing, analysing ? analysisIterationDone : gameIterationDone};
+    IterationJob job{depthLimit, analysing, analysing ? analysisIterationDone : gameIterationDone};
+    job.lines = multiPvLines;
+    job.mateMoves = searchMateMoves;
+    job.excluded = searchExclusions;
+    linesOfSearch = multiPvLines;
     searchThreadsRunning = true;
+    noteReport();
     startSearch(job, wakeInputWait);
     bool stopped = false;
     while (!stopped && !searchFinished()) {
-        waitForInputOrWake();
+        // Awake twice a second for the status lines, which this thread
+        // writes from the main search thread's progress: the search itself
+        // pays nothing for them.
+        waitForInputOrWakeFor(STATUS_WAKE_MS);
         while (!stopped && !searchFinished() && inputLineWaiting()) {
             std::lock_guard<std::recursive_mutex> g(outputLock);
             if (thinkProtocol->searchLine()) {
@@ -196,6 +235,11 @@ static int32_t runSearch(int depthLimit, bool analysing) {
                 stopped = true;
             }
             searchControl.pondering.store(engine.pondering != 0, std::memory_order_relaxed);
+        }
+        if (!stopped && !searchFinished() && thinkProtocol->progress && engine.postThinking) {
+            std::lock_guard<std::recursive_mutex> g(outputLock);
+            const uint64_t now = currentTimeMs();
+            thinkProtocol->progress(int32_t(now - stats.startTime), int32_t(now - lastReportMs));
         }
     }
     const int32_t elapsed = waitForSearch();
@@ -234,7 +278,7 @@ int think(ThinkMode mode) {
     stats.startTime = currentTimeMs();
     srand(unsigned(uint32_t(stats.startTime)));
     lastElapsed = 0;
-    stats.rootMoveCount = countLegalMoves(checkers, side);
+    stats.rootMoveCount = searchExclusions.count ? searchableRootMoves(searchExclusions) : countLegalMoves(checkers, side);
     if (analysing) {
         analysisHint = 0;
         analysisHintKey = positionKey(side);

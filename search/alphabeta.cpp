@@ -41,6 +41,7 @@ static void checkClock() {
         stats.hardLimit = c.hardLimit.load(std::memory_order_relaxed);
     }
     c.mainNodes.store(stats.nodes + stats.quiesceNodes, std::memory_order_relaxed);
+    c.selDepth.store(stats.selDepth, std::memory_order_relaxed);
     if (c.pondering.load(std::memory_order_relaxed)) return; // no clock while pondering
     uint64_t elapsed = currentTimeMs() - stats.startTime;
     if (elapsed > uint64_t(stats.hardLimit) || (!stats.scoreDropped && elapsed > uint64_t(stats.softLimit)))
@@ -82,6 +83,14 @@ static inline bool enoughPiecesForNullMove(Colour side) {
     const Bitboard sliders = pos.colourSets[side ^ 1] & (k[BISHOP] | k[ROOK] | k[QUEEN]);
     if (count - bitCount(sliders) > 2) return true;
     return bitCount(pieces & ~pinnedAgainst(pos.kingSquare[side], side ^ 1)) > 2;
+}
+
+THREAD_STATE RootExclusions rootExclusions;
+
+static bool excludedAtRoot(Move m) {
+    for (int i = 0; i < rootExclusions.count; i++)
+        if (rootExclusions.moves[i] == m) return true;
+    return false;
 }
 
 static inline int nullMoveSteps(int margin) {
@@ -265,6 +274,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
             if (move == skip) continue;
         }
         if (ply == 0) {
+            if (rootExclusions.count && excludedAtRoot(move)) continue;
             // The lead is met again in its turn: it counts once.
             if (!generated || move != rootLead) stats.rootMovesStarted++;
             stats.rootMove = move;
