@@ -67,6 +67,7 @@ TEST(Commands, FeatureLineAndStatisticsRequest) {
     block += "feature option=\"Hash -spin 48 1 " + std::to_string(MAX_HASH_MB) + "\"\n";
     block += "feature option=\"Clear Hash -button\"\n";
     block += "feature option=\"Move Overhead -spin 50 0 5000\"\n";
+    block += "feature option=\"MultiPV -spin 1 1 256\"\n";
     block += "feature done=1\n";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), block + block);
     EXPECT_EQ(std::string(FEATURE_LINE).find("done="), std::string::npos) << "done=1 must come last";
