@@ -88,7 +88,8 @@ enum {
     WHILE_SEARCHING_HANDLED = 1, // run at once, the search goes on
     WHILE_ANALYSING_HANDLED = 2, // run at once in analysis mode, stops a game search
     WHILE_SEARCHING_MOVE_NOW = 3, // "?": a game search stops, used up
-    WHILE_SEARCHING_FORCE = 4     // a game search stops and plays nothing; analysis goes on
+    WHILE_SEARCHING_FORCE = 4,    // a game search stops and plays nothing; analysis goes on
+    WHILE_SEARCHING_RESTARTS = 5  // run at once; a search it changes starts again
 };
 int whileSearching(const char *line);
 extern const char FEATURE_LINE[];
@@ -228,6 +229,12 @@ extern int multiPvLines;
 // exclude), and the mate the next search is after (UCI's "go mate"; 0: none).
 extern RootExclusions searchExclusions;
 extern int searchMateMoves;
+// The exclusions hold for the position they were made in: another position
+// starts with none. Each change counts, for a running search to see it.
+void excludeRootMoves(const Move *moves, int count);
+void includeRootMove(Move m);
+void includeAllRootMoves();
+uint32_t exclusionChanges();
 // The root lines the last iteration reported has to show: rootLineCount in
 // a search of several lines, else 1 (the principal variation).
 int linesToShow();

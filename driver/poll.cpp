@@ -53,6 +53,15 @@ static int handlePonderingLine() {
 static int handleSearchingLine() {
     readPendingLine();
     const int kind = whileSearching(engine.pendingLine);
+    if (kind == WHILE_SEARCHING_RESTARTS) {
+        const uint32_t before = exclusionChanges();
+        executeCommand(engine.pendingLine);
+        engine.pendingLine[0] = 0;
+        if (exclusionChanges() == before) return 0;
+        // A game search stopped for this plays nothing: the main loop thinks again.
+        if (!engine.analysing) abandonSearch();
+        return 1;
+    }
     const bool run = kind == WHILE_SEARCHING_HANDLED || kind == WHILE_SEARCHING_FORCE ||
                      (engine.analysing && kind != WHILE_SEARCHING_STOPS);
     if (!run) {

@@ -82,6 +82,49 @@ static int32_t elapsedSince(uint64_t start) { return int32_t(currentTimeMs() - s
 int multiPvLines = 1;
 RootExclusions searchExclusions;
 int searchMateMoves;
+static HashKey exclusionsKey; // the position searchExclusions belong to
+static uint32_t exclusionChangeCount;
+
+uint32_t exclusionChanges() { return exclusionChangeCount; }
+
+// The exclusions of another position are none of this one's.
+static void exclusionsForThisPosition() {
+    const HashKey key = positionKey(pos.sideToMove);
+    if (key != exclusionsKey) searchExclusions.count = 0;
+    exclusionsKey = key;
+}
+
+static bool isExcluded(Move m) {
+    for (int i = 0; i < searchExclusions.count; i++)
+        if (searchExclusions.moves[i] == m) return true;
+    return false;
+}
+
+void excludeRootMoves(const Move *moves, int count) {
+    exclusionsForThisPosition();
+    for (int i = 0; i < count; i++)
+        if (!isExcluded(moves[i]) && searchExclusions.count < MAX_MOVES) {
+            searchExclusions.moves[searchExclusions.count++] = moves[i];
+            exclusionChangeCount++;
+        }
+}
+
+void includeRootMove(Move m) {
+    exclusionsForThisPosition();
+    for (int i = 0; i < searchExclusions.count; i++)
+        if (searchExclusions.moves[i] == m) {
+            searchExclusions.moves[i] = searchExclusions.moves[--searchExclusions.count];
+            exclusionChangeCount++;
+            return;
+        }
+}
+
+void includeAllRootMoves() {
+    exclusionsForThisPosition();
+    if (searchExclusions.count) exclusionChangeCount++;
+    searchExclusions.count = 0;
+}
+
 static int linesOfSearch = 1; // the lines the running or last search was asked for
 
 int linesToShow() { return linesOfSearch > 1 ? rootLineCount : 1; }
@@ -278,6 +321,7 @@ int think(ThinkMode mode) {
     stats.startTime = currentTimeMs();
     srand(unsigned(uint32_t(stats.startTime)));
     lastElapsed = 0;
+    exclusionsForThisPosition();
     stats.rootMoveCount = searchExclusions.count ? searchableRootMoves(searchExclusions) : countLegalMoves(checkers, side);
     if (analysing) {
         analysisHint = 0;

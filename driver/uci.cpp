@@ -390,15 +390,18 @@ static int readSearchMoves(char **t, int from, int n, Move *chosen, int &count) 
 
 // The exclusions that leave only the chosen moves; none when none was chosen.
 static void chooseRootMoves(const Move *chosen, int count) {
-    searchExclusions.count = 0;
+    includeAllRootMoves();
     if (count == 0) return;
     const Colour side = pos.sideToMove;
     listMoves(attackersOf(pos.kingSquare[side], side), side, 0);
+    Move left[MAX_MOVES];
+    int n = 0;
     for (int i = 0; i < moveCount[0]; i++) {
         bool wanted = false;
         for (int j = 0; j < count && !wanted; j++) wanted = chosen[j] == moveList[0][i];
-        if (!wanted) searchExclusions.moves[searchExclusions.count++] = moveList[0][i];
+        if (!wanted) left[n++] = moveList[0][i];
     }
+    excludeRootMoves(left, n);
 }
 
 static void cmdGo(char **t, int n) {
@@ -473,7 +476,7 @@ static void cmdGo(char **t, int n) {
     think();
     if (noBook) engine.bookActive = bookWas;
     engine.pondering = 0;
-    searchExclusions.count = 0;
+    includeAllRootMoves();
     searchMateMoves = 0;
 }
 

@@ -61,6 +61,7 @@ int searchLines(const IterationJob &job, Bitboard checkers, int lines, RootLine 
     int done = 0;
     for (int i = 0; i < lines; i++) {
         rootExclusions = job.excluded;
+        stats.rootMovesStarted = 0; // counted per line
         for (int j = 0; j < i; j++) rootExclusions.moves[rootExclusions.count++] = found[j].pv[0];
         // The score to compare with for the line's drop is its own of the
         // iteration before.
