@@ -2,6 +2,7 @@
 // deepens under the clock and reports each iteration; helper threads search
 // the same root at staggered depths, so that they fill the shared table
 // with entries the main thread meets ahead of it, and stop with it.
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -54,8 +55,10 @@ void takeLine(RootLine &line, int score, bool partial) {
 // line of the iteration before. The lines found are sorted, best first
 // (stable: equal scores keep the order they were found in), and line 1
 // becomes the principal variation. Returns the lines this iteration
-// completed; 0 when it was cut short in its first line.
-int searchLines(const IterationJob &job, Bitboard checkers, int lines, RootLine *found) {
+// completed; 0 when it was cut short in its first line. previous holds
+// the lines of the iteration before (count of them).
+int searchLines(const IterationJob &job, Bitboard checkers, int lines, RootLine *found, const RootLine *previous,
+                int count) {
     const Colour side = pos.sideToMove;
     const int lastScore = stats.iterationScores[stats.iteration - 1];
     int done = 0;
@@ -66,8 +69,8 @@ int searchLines(const IterationJob &job, Bitboard checkers, int lines, RootLine 
         // The score to compare with for the line's drop is its own of the
         // iteration before.
         if (i > 0) {
-            pvTable[0][0] = i < rootLineCount ? rootLines[i].pv[0] : 0;
-            if (i < rootLineCount) stats.iterationScores[stats.iteration - 1] = rootLines[i].score;
+            pvTable[0][0] = i < count ? previous[i].pv[0] : 0;
+            if (i < count) stats.iterationScores[stats.iteration - 1] = previous[i].score;
         }
         const int score = search(checkers, side, stats.iteration, 0, -32000, 32000, 1, 0);
         stats.iterationScores[stats.iteration - 1] = lastScore;
@@ -121,7 +124,7 @@ int32_t iterateDeepening(const IterationJob &job) {
         stats.selDepth = 0;
         int score, lowest;
         if (lines > 1) {
-            const int done = searchLines(job, checkers, lines, found);
+            const int done = searchLines(job, checkers, lines, found, rootLines, rootLineCount);
             score = stats.iterationScores[stats.iteration];
             if (done > 0 || pvLength[0] > 0) {
                 // An iteration cut short shows its first line alone.
@@ -237,20 +240,37 @@ Pool &pool() {
 
 THREAD_STATE std::atomic<uint64_t> *ownNodes;
 
-void helperSearch(int index, const ThreadRecords &root, int depthLimit, const RootExclusions &excluded) {
+void helperSearch(int index, const ThreadRecords &root, int depthLimit, const IterationJob &job) {
     memcpy(&pos, &root.board, sizeof pos);
     memset(&stats, 0, sizeof stats);
     clearOwnRecords();
-    // The root moves of every line: those not excluded. The lines' own
-    // exclusions are the main thread's, which the shared table serves.
-    rootExclusions = excluded;
+    // The root moves of every line: those not excluded.
+    rootExclusions = job.excluded;
     const Colour side = pos.sideToMove;
     const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
     // Half the helpers start one iteration deeper than the others, so that at
     // any time some of them search ahead of the main thread.
+    int lines = job.lines;
+    if (lines > 1) {
+        const int available = searchableRootMoves(job.excluded);
+        lines = lines < available ? lines : available;
+    }
+    // With several lines the helpers search them all, as the main thread
+    // does, so that the table holds what each line needs.
+    std::vector<RootLine> found, previous;
+    int previousCount = 0;
+    if (lines > 1) found.resize(size_t(lines)), previous.resize(size_t(lines));
     for (int d = 1 + (index & 1); d <= depthLimit && !stats.searchAborted; d++) {
         stats.iteration = d;
         stats.scoreDropped = 0;
+        if (lines > 1) {
+            const int done = searchLines(job, checkers, lines, found.data(), previous.data(), previousCount);
+            if (done > 0) {
+                std::copy(found.begin(), found.begin() + done, previous.begin());
+                previousCount = done;
+            }
+            continue;
+        }
         const int score = search(checkers, side, d, 0, -32000, 32000, 1, 0);
         stats.iterationScores[d] = score;
     }
@@ -289,7 +309,7 @@ void threadMain(int index) {
             p.elapsed = elapsed;
         } else {
             nodeCount.store(0, std::memory_order_relaxed);
-            helperSearch(index, *records, job.depthLimit < MAX_ITERATION ? MAX_ITERATION : job.depthLimit, job.excluded);
+            helperSearch(index, *records, job.depthLimit < MAX_ITERATION ? MAX_ITERATION : job.depthLimit, job);
             g.lock();
         }
         if (--p.running == 0) {
