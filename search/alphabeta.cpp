@@ -41,7 +41,7 @@ static void checkClock() {
         stats.hardLimit = c.hardLimit.load(std::memory_order_relaxed);
     }
     c.mainNodes.store(stats.nodes + stats.quiesceNodes, std::memory_order_relaxed);
-    c.selDepth.store(stats.selDepth, std::memory_order_relaxed);
+    c.selDepth.store(depthReached(), std::memory_order_relaxed);
     if (c.pondering.load(std::memory_order_relaxed)) return; // no clock while pondering
     uint64_t elapsed = currentTimeMs() - stats.startTime;
     if (elapsed > uint64_t(stats.hardLimit) || (!stats.scoreDropped && elapsed > uint64_t(stats.softLimit)))

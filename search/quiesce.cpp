@@ -60,7 +60,6 @@ int quiesce(Bitboard checkers, Colour side, int ply, int alpha, int beta) {
         SavedBoard saved;
         makeMoveSaving(side, move, saved);
         stats.quiesceNodes++;
-        if (ply >= stats.selDepth) stats.selDepth = ply + 1;
         const Colour other = side ^ 1;
         int score = -quiesce(checkersAfterMove(side, move), other, ply + 1, -beta, -alpha);
         restoreBoard(saved);

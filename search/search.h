@@ -25,7 +25,6 @@ struct SearchStats {
     int32_t rootMovesStarted;
     Move rootMove;
     uint64_t nodeLimit;         // nodes + quiesceNodes that stop the search, 0 = none
-    int32_t selDepth;           // deepest ply a quiescence move reached
 };
 
 extern THREAD_STATE SearchStats stats;
@@ -287,6 +286,13 @@ uint64_t helperNodes();
 // The count of looks at the input that stopAtInputCheck refers to, and its restart.
 void resetInputChecks();
 uint32_t inputChecksSoFar();
+
+// The deepest ply the search has reached since the last forgetDepthReached,
+// read from the move lists it left: a list made at a ply shows a node
+// there, and one with moves its children one ply further. The search pays
+// nothing for it.
+void forgetDepthReached();
+int depthReached();
 
 // Root moves of the side to move that the exclusions leave; moves, when
 // given, receives them.

@@ -20,6 +20,20 @@ void publishHelperNodes();
 RootLine rootLines[MAX_ROOT_LINES];
 int rootLineCount;
 
+// Every list is made before it is read: a count no list leaves marks the
+// plies not reached.
+static constexpr int NOT_LISTED = -1;
+
+void forgetDepthReached() {
+    for (int p = 1; p < MAX_PLY; p++) moveCount[p] = NOT_LISTED;
+}
+
+int depthReached() {
+    int p = MAX_PLY - 1;
+    while (p > 0 && moveCount[p] == NOT_LISTED) p--;
+    return p + (moveCount[p] > 0);
+}
+
 int searchableRootMoves(const RootExclusions &excluded, Move *moves) {
     const Colour side = pos.sideToMove;
     listMoves(attackersOf(pos.kingSquare[side], side), side, 0);
@@ -44,7 +58,7 @@ namespace {
 void takeLine(RootLine &line, int score, bool partial) {
     line.score = score;
     line.depth = stats.iteration;
-    line.selDepth = stats.selDepth;
+    line.selDepth = depthReached();
     line.partial = partial;
     line.length = pvLength[0];
     memcpy(line.pv, pvTable[0], sizeof(Move) * size_t(pvLength[0]));
@@ -121,7 +135,7 @@ int32_t iterateDeepening(const IterationJob &job) {
         searchControl.iteration.store(stats.iteration, std::memory_order_relaxed);
         stats.scoreDropped = 0;
         stats.rootMovesStarted = 0;
-        stats.selDepth = 0;
+        forgetDepthReached();
         int score, lowest;
         if (lines > 1) {
             const int done = searchLines(job, checkers, lines, found, rootLines, rootLineCount);
