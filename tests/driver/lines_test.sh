@@ -394,6 +394,21 @@ read_until '^ *3 ' || fail "xboard: no analysis of the next position"
 send "setboard $rook_mate"
 read_until '^ *1 +31999 .* a1a8' || fail "xboard: exclusions outlived their position"
 send exit
+# While the engine thinks on its own move: the search starts again without
+# the excluded moves, and the move played is none of them.
+sync_xboard "the analyses"
+send new
+send post
+send "st 3"
+send go
+read_until '^ *5 ' || fail "xboard game: no thinking line of depth 5"
+excluded="e2e4 d2d4 g1f3 b1c3 e2e3 d2d3 c2c4 c2c3 g2g3 b2b3 a2a3 h2h3"
+for m in $excluded; do send "exclude $m"; done
+new_output
+read_until '^move ' || fail "xboard game: no move after the exclusions"
+played=$(awk '/^move / { print $2 }' "$work/out")
+case " $excluded " in *" $played "*) fail "xboard game: played $played, which was excluded" ;; esac
+grep -q '^Error' "$work/out" && fail "xboard game: an exclusion refused: $(grep '^Error' "$work/out")"
 stop_engine
 
 finish "lines: several lines, chosen moves, mate searches and live figures over UCI and xboard"
