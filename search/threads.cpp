@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -219,11 +220,13 @@ void loadRecords(const ThreadRecords &r) {
     memcpy(historyCounts, r.historyCounts, sizeof historyCounts);
 }
 
+// Element by element: the undefined-behaviour sanitizer takes the address
+// of a helper thread's own array, given to memset, for a null pointer.
 void clearOwnRecords() {
-    memset(killers, 0, sizeof killers);
-    memset(historyCounts, 0, sizeof historyCounts);
-    memset(pvTable, 0, sizeof pvTable);
-    memset(pvLength, 0, sizeof pvLength);
+    std::fill(std::begin(killers), std::end(killers), Move(0));
+    std::fill(std::begin(historyCounts), std::end(historyCounts), 0);
+    std::fill(&pvTable[0][0], &pvTable[0][0] + MAX_PLY * MAX_PLY, Move(0));
+    std::fill(std::begin(pvLength), std::end(pvLength), 0);
 }
 
 // Each search thread waits for the next search (a new generation), runs its

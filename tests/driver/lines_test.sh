@@ -8,6 +8,8 @@
 # is timed.
 # Usage: lines_test.sh ENGINE PERFT DATA_DIR
 set -u
+# A write to an engine that has gone is a failure to report, not the end of the test.
+trap "" PIPE
 engine=$(readlink -f "$1")
 . "$(dirname "$0")/../tools/failures.sh"
 cd "$work" || exit 1
