@@ -11,7 +11,7 @@ cd "$work" || exit 1
 
 # The info lines of the last search in the output, without time and nps.
 last_search() {
-    awk '/^bestmove/ { if (++n == want) exit } /^info depth 1 / { lines = "" } /^info depth/ { lines = lines $0 "\n" }
+    awk '/^bestmove/ { if (++n == want) exit } /^info depth 1 / { lines = "" } /^info depth/ && / score / { lines = lines $0 "\n" }
          END { printf "%s", lines }' want="$1" |
         sed -E 's/ nps [0-9]+//; s/ time [0-9]+//'
 }
