@@ -255,6 +255,9 @@ void writeSearchStatus();
 void writeHint();
 // The running game search ends without a move ("force" arrived during it).
 void abandonSearch();
+// The running game search stops and starts again on the root moves the
+// exclusions now leave.
+void restartSearch();
 // After a ponder hit: the limits from the clock as the interface last sent
 // it, still counted from the start of the ponder search.
 void refreshTimeBudget();

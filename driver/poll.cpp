@@ -58,8 +58,9 @@ static int handleSearchingLine() {
         executeCommand(engine.pendingLine);
         engine.pendingLine[0] = 0;
         if (exclusionChanges() == before) return 0;
-        // A game search stopped for this plays nothing: the main loop thinks again.
-        if (!engine.analysing) abandonSearch();
+        // An analysis starts again from the main loop; a game search within
+        // the same thinking step, on the same clock.
+        if (!engine.analysing) restartSearch();
         return 1;
     }
     const bool run = kind == WHILE_SEARCHING_HANDLED || kind == WHILE_SEARCHING_FORCE ||

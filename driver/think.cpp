@@ -83,6 +83,7 @@ int multiPvLines = 1;
 RootExclusions searchExclusions;
 int searchMateMoves;
 static HashKey exclusionsKey; // the position searchExclusions belong to
+static bool exclusionsApply;  // to the search think runs
 static uint32_t exclusionChangeCount;
 
 uint32_t exclusionChanges() { return exclusionChangeCount; }
@@ -125,6 +126,23 @@ void includeAllRootMoves() {
     searchExclusions.count = 0;
 }
 
+// The root moves the search will have, exclusions applied. A game must go
+// on: exclusions that leave no move are set aside for it. An analysis of
+// nothing waits for a move to be let back.
+static int rootMovesToSearch(bool analysing) {
+    exclusionsForThisPosition();
+    const int left = searchExclusions.count ? searchableRootMoves(searchExclusions) : 0;
+    exclusionsApply = searchExclusions.count && (analysing || left > 0);
+    if (exclusionsApply) return left;
+    const Colour side = pos.sideToMove;
+    listMoves(attackersOf(pos.kingSquare[side], side), side, 0);
+    return moveCount[0];
+}
+
+// A game search stopped to start again on other root moves (see restartSearch).
+static bool restartWanted;
+void restartSearch() { restartWanted = true; }
+
 static int linesOfSearch = 1; // the lines the running or last search was asked for
 
 int linesToShow() { return linesOfSearch > 1 ? rootLineCount : 1; }
@@ -166,11 +184,6 @@ static void printStatistics(int depthLimit, int32_t elapsed) {
     printf("\nkibitz W: %d Nodes: %lu QNodes: %lu Evals: %d cs: %d knps: %lu\n",
            stats.iterationScores[row], (unsigned long)nodes, (unsigned long)qnodes, stats.evalCount,
            elapsed / 10, (unsigned long)knps);
-}
-
-static int countLegalMoves(Bitboard checkers, Colour side) {
-    listMoves(checkers, side, 0);
-    return moveCount[0];
 }
 
 void writeSearchStatus() {
@@ -260,7 +273,7 @@ static int32_t runSearch(int depthLimit, bool analysing) {
     IterationJob job{depthLimit, analysing, analysing ? analysisIterationDone : gameIterationDone};
     job.lines = multiPvLines;
     job.mateMoves = searchMateMoves;
-    job.excluded = searchExclusions;
+    if (exclusionsApply) job.excluded = searchExclusions;
     linesOfSearch = multiPvLines;
     searchThreadsRunning = true;
     noteReport();
@@ -296,7 +309,6 @@ bool searchInProgress() { return searchThreadsRunning; }
 int think(ThinkMode mode) {
     const bool analysing = mode == THINK_ANALYSE;
     const Colour side = pos.sideToMove;
-    const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
     // Iterations stop where iterationScores and the plies end; analysis goes
     // as deep as they allow, whatever depth the games are limited to.
     const int limit = analysing ? analysisDepthLimit : engine.depthLimit;
@@ -321,8 +333,7 @@ int think(ThinkMode mode) {
     stats.startTime = currentTimeMs();
     srand(unsigned(uint32_t(stats.startTime)));
     lastElapsed = 0;
-    exclusionsForThisPosition();
-    stats.rootMoveCount = searchExclusions.count ? searchableRootMoves(searchExclusions) : countLegalMoves(checkers, side);
+    stats.rootMoveCount = rootMovesToSearch(analysing);
     if (analysing) {
         analysisHint = 0;
         analysisHintKey = positionKey(side);
@@ -358,6 +369,18 @@ int think(ThinkMode mode) {
     if (!fromBook) {
         analysisRunning = analysing;
         elapsed = runSearch(depthLimit, analysing);
+        while (restartWanted) {
+            // The clock has run since the start: the search starts again
+            // from its first iteration on the time that is left.
+            restartWanted = false;
+            stats.rootMoveCount = rootMovesToSearch(analysing);
+            stats.iteration = 0;
+            stats.iterationScores[0] = 0;
+            stats.searchAborted = 0;
+            stats.rootMovesStarted = 0;
+            stats.rootMove = 0;
+            elapsed = runSearch(depthLimit, analysing);
+        }
         analysisRunning = 0;
         lastElapsed = elapsed;
     }

@@ -411,6 +411,15 @@ read_until '^move ' || fail "xboard game: no move after the exclusions"
 played=$(awk '/^move / { print $2 }' "$work/out")
 case " $excluded " in *" $played "*) fail "xboard game: played $played, which was excluded" ;; esac
 grep -q '^Error' "$work/out" && fail "xboard game: an exclusion refused: $(grep '^Error' "$work/out")"
+# Exclusions that leave no move are set aside in a game: the engine still
+# moves, once, without another line to wake it.
+sync_xboard "the game move"
+send new
+send "st 2"
+send go
+read_until '^ *5 ' || fail "xboard game: no thinking line of depth 5 before exclude all"
+send "exclude all"
+read_until '^move ' || fail "xboard game: no move after exclude all"
 stop_engine
 
 finish "lines: several lines, chosen moves, mate searches and live figures over UCI and xboard"
