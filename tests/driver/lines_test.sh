@@ -212,6 +212,11 @@ awk '/^info depth/ && / pv / { for (i = 1; i < NF; i++) if ($i == "pv") print $(
 grep -q '^info depth 5 ' "$work/out" || fail "searchmoves: the search did not reach depth 5"
 uci_search "setoption name MultiPV value 5" "position startpos" "go depth 5 searchmoves a2a3 h2h4 b1c3"
 check_uci_lines "MultiPV 5 among three chosen moves" 3 "$work/chosen"
+# With threads too, nothing outside the chosen moves is shown or played.
+uci_search "setoption name Threads value 3" "position startpos" "go depth 7 searchmoves a2a3 h2h4 b1c3"
+awk '/^info depth/ && / pv / { for (i = 1; i < NF; i++) if ($i == "pv") print $(i + 1) } /^bestmove/ { print $2 }' \
+    "$work/out" | sort -u | comm -23 - "$work/chosen" | grep -q . &&
+    fail "searchmoves with three threads: a move outside a2a3 b1c3 h2h4: $(grep -E '^(info|bestmove)' "$work/out")"
 # One chosen move: it is played even where it is a bad one (the queen
 # left to be taken).
 uci_search "" "position fen $middle" "go depth 4 searchmoves d1e2"
