@@ -41,6 +41,9 @@ coproc E { exec "$engine" 2>/dev/null; }
 exec {to}>&"\${E[1]}" {from}<&"\${E[0]}"
 # A list run in the background reads /dev/null unless told otherwise.
 ( while IFS= read -r l; do printf '%s\n' "\$l" >&"\$to"; printf '> %s\n' "\$l" >>"$out/engine.log"; done ) <&0 &
+# Only the relay holds the engine's input: at ChessX's end the engine's
+# input ends too, and so does the engine.
+exec {to}>&-
 while IFS= read -r l <&"\$from"; do printf '%s\n' "\$l"; printf '< %s\n' "\$l" >>"$out/engine.log"; done
 EOF
 chmod +x "$home/engine.sh"
