@@ -11,7 +11,7 @@
 
 const char FEATURE_LINE[] =
     "feature setboard=1 myname=\"Quorvane 5.3.1 KX\" colors=0 analyze=1 ping=1 sigint=0 sigterm=0 "
-    "variants=\"normal,fischerandom\" smp=1 memory=1\n";
+    "variants=\"normal,fischerandom\" smp=1 memory=1 exclude=1\n";
 
 // Reads "%d"-style numbers from a fixed offset of the line. An offset past
 // the end of the text reads nothing: a line cut short ("sd" with no line end)
@@ -359,6 +359,42 @@ static int cmdEgtpath(char *line) {
 }
 // ---- end of endgame tables ----
 
+// "exclude MOVE", "include MOVE", "exclude all", "include all": the root
+// moves the searches of this position leave out. A move that is not legal
+// here changes nothing.
+static int changeExclusions(char *line, bool exclude) {
+    char text[LINE_BUFFER_SIZE];
+    snprintf(text, sizeof text, "%s", argumentsAt(line, 8));
+    text[strcspn(text, " \r\n")] = 0;
+    const Colour side = pos.sideToMove;
+    if (engine.pondering) {
+        // The board holds the expected reply, not the position to search.
+        printf("Error (not while pondering): %s %s\n", exclude ? "exclude" : "include", text);
+        return STEP_OK;
+    }
+    if (strcmp(text, "all") == 0) {
+        if (exclude) {
+            const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
+            listMoves(checkers, side, 0);
+            excludeRootMoves(moveList[0], moveCount[0]);
+        } else {
+            includeAllRootMoves();
+        }
+    } else {
+        const Move m = readMove(text, side, 0);
+        if (m <= 0) {
+            printf("Error (illegal move): %s %s\n", exclude ? "exclude" : "include", text);
+            return STEP_OK;
+        }
+        if (exclude) excludeRootMoves(&m, 1);
+        else includeRootMove(m);
+    }
+    engine.analysisPending |= engine.analysing;
+    return STEP_OK;
+}
+static int cmdExclude(char *line) { return changeExclusions(line, true); }
+static int cmdInclude(char *line) { return changeExclusions(line, false); }
+
 struct Command {
     const char *keyword;
     size_t compared; // leading characters that must match
@@ -371,7 +407,8 @@ enum {
     HANDLED = WHILE_SEARCHING_HANDLED,
     ANALYSIS = WHILE_ANALYSING_HANDLED,
     MOVE_NOW = WHILE_SEARCHING_MOVE_NOW,
-    FORCE = WHILE_SEARCHING_FORCE
+    FORCE = WHILE_SEARCHING_FORCE,
+    RESTARTS = WHILE_SEARCHING_RESTARTS
 };
 
 // Table order decides: "sd12" is "sd", "stop" is "st", "gone" is "go".
@@ -403,6 +440,8 @@ static const Command COMMANDS[] = {
     {"option", 6, cmdOption, ANALYSIS},    {"cores", 5, cmdCores, ANALYSIS},
     {"memory", 6, cmdMemory, ANALYSIS},
     {"egtpath", 7, cmdEgtpath, STOPS},
+    // The moves searched change: the search starts again on the rest.
+    {"exclude", 7, cmdExclude, RESTARTS},  {"include", 7, cmdInclude, RESTARTS},
 };
 
 static const Command *findCommand(const char *line) {

@@ -99,7 +99,8 @@ enum {
     WHILE_SEARCHING_HANDLED = 1, // run at once, the search goes on
     WHILE_ANALYSING_HANDLED = 2, // run at once in analysis mode, stops a game search
     WHILE_SEARCHING_MOVE_NOW = 3, // "?": a game search stops, used up
-    WHILE_SEARCHING_FORCE = 4     // a game search stops and plays nothing; analysis goes on
+    WHILE_SEARCHING_FORCE = 4,    // a game search stops and plays nothing; analysis goes on
+    WHILE_SEARCHING_RESTARTS = 5  // run at once; a search it changes starts again
 };
 int whileSearching(const char *line);
 extern const char FEATURE_LINE[];
@@ -198,6 +199,8 @@ bool readInputLine(char *line, int size);
 bool inputLineWaiting();
 // Blocks until a line or the end of input waits, or wakeInputWait is called.
 void waitForInputOrWake();
+// The same, waiting at most ms milliseconds.
+void waitForInputOrWakeFor(int ms);
 void wakeInputWait();
 // Output from the search threads and from the lines read during a search
 // is written whole under this lock.
@@ -223,7 +226,28 @@ struct ThinkProtocol {
     void (*iterationDone)(int32_t elapsed);
     int (*moveChosen)(int depthLimit, int32_t elapsed);
     int (*searchLine)(); // a line read while the search runs; 1 when it stops it
+    // Called about every STATUS_WAKE_MS while the search runs, with the time
+    // since its start and since the last line reported; nullptr: nothing.
+    void (*progress)(int32_t elapsed, int32_t sinceReport);
 };
+constexpr int STATUS_WAKE_MS = 500;
+// Lines of the next searches (the MultiPV option).
+extern int multiPvLines;
+// Root moves the next searches leave out (UCI's searchmoves, xboard's
+// exclude), and the mate the next search is after (UCI's "go mate"; 0: none).
+extern RootExclusions searchExclusions;
+extern int searchMateMoves;
+// The exclusions hold for the position they were made in: another position
+// starts with none. Each change counts, for a running search to see it.
+void excludeRootMoves(const Move *moves, int count);
+void includeRootMove(Move m);
+void includeAllRootMoves();
+uint32_t exclusionChanges();
+// The root lines the last iteration reported has to show: rootLineCount in
+// a search of several lines, else 1 (the principal variation).
+int linesToShow();
+// The time of the last line a display got is now.
+void noteReport();
 extern const ThinkProtocol *thinkProtocol;
 enum ThinkMode {
     THINK_GAME,   // book or search under the clock, then the move is played
@@ -239,6 +263,9 @@ void writeSearchStatus();
 void writeHint();
 // The running game search ends without a move ("force" arrived during it).
 void abandonSearch();
+// The running game search stops and starts again on the root moves the
+// exclusions now leave.
+void restartSearch();
 // After a ponder hit: the limits from the clock as the interface last sent
 // it, still counted from the start of the ponder search.
 void refreshTimeBudget();

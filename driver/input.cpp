@@ -2,6 +2,7 @@
 // protocols take their lines from. The driver can so wait for a line and
 // for the end of a search at once, and lines that arrive while the engine
 // searches are read by the driver, not by the search.
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -107,6 +108,13 @@ void waitForInputOrWake() {
     Input &in = input();
     std::unique_lock<std::mutex> g(in.lock);
     in.changed.wait(g, [&] { return in.lineEnds > 0 || in.ended || in.woken; });
+    in.woken = false;
+}
+
+void waitForInputOrWakeFor(int ms) {
+    Input &in = input();
+    std::unique_lock<std::mutex> g(in.lock);
+    in.changed.wait_for(g, std::chrono::milliseconds(ms), [&] { return in.lineEnds > 0 || in.ended || in.woken; });
     in.woken = false;
 }
 

@@ -93,6 +93,10 @@ bool applyProbeLimit(const EngineOption &o) {
 }
 // Offered only by builds that can read the tables.
 constexpr int TABLE_PROTOCOLS = TABLES_BUILT ? PROTOCOL_BOTH : 0;
+bool applyMultiPv(const EngineOption &o) {
+    multiPvLines = int(o.value);
+    return true;
+}
 
 EngineOption OPTIONS[] = {
     // UCI's own two first, in the order interfaces have always seen them.
@@ -105,6 +109,7 @@ EngineOption OPTIONS[] = {
     {"Clear Hash", OPTION_BUTTON, 0, 0, 0, "", PROTOCOL_BOTH, applyClearHash, true, 0, "", false, 0},
     {"Move Overhead", OPTION_SPIN, 0, MOVE_OVERHEAD_MAX_MS, MOVE_OVERHEAD_DEFAULT_MS, "", PROTOCOL_BOTH, applyMoveOverhead,
      false, MOVE_OVERHEAD_DEFAULT_MS, "", false, 0},
+    {"MultiPV", OPTION_SPIN, 1, MAX_ROOT_LINES, 1, "", PROTOCOL_BOTH, applyMultiPv, true, 1, "", false, 0},
     {"SyzygyPath", OPTION_STRING, 0, 0, 0, "", TABLE_PROTOCOLS, applySyzygyPath, true, 0, "", false, 0},
     {"SyzygyProbeDepth", OPTION_SPIN, PROBE_DEPTH_MIN, PROBE_DEPTH_MAX, 1, "", TABLE_PROTOCOLS, applyProbeDepth,
      true, 1, "", false, 0},

@@ -53,6 +53,16 @@ static int handlePonderingLine() {
 static int handleSearchingLine() {
     readPendingLine();
     const int kind = whileSearching(engine.pendingLine);
+    if (kind == WHILE_SEARCHING_RESTARTS) {
+        const uint32_t before = exclusionChanges();
+        executeCommand(engine.pendingLine);
+        engine.pendingLine[0] = 0;
+        if (exclusionChanges() == before) return 0;
+        // An analysis starts again from the main loop; a game search within
+        // the same thinking step, on the same clock.
+        if (!engine.analysing) restartSearch();
+        return 1;
+    }
     const bool run = kind == WHILE_SEARCHING_HANDLED || kind == WHILE_SEARCHING_FORCE ||
                      (engine.analysing && kind != WHILE_SEARCHING_STOPS);
     if (!run) {

@@ -63,11 +63,103 @@ int analysisDepthLimit = MAX_ITERATION;
 
 static int32_t elapsedSince(uint64_t start) { return int32_t(currentTimeMs() - start); }
 
+int multiPvLines = 1;
+RootExclusions searchExclusions;
+int searchMateMoves;
+static HashKey exclusionsKey; // the position searchExclusions belong to
+static bool exclusionsApply;  // to the search think runs
+static uint32_t exclusionChangeCount;
+
+uint32_t exclusionChanges() { return exclusionChangeCount; }
+
+// The exclusions of another position are none of this one's.
+static void exclusionsForThisPosition() {
+    const HashKey key = positionKey(pos.sideToMove);
+    if (key != exclusionsKey) searchExclusions.count = 0;
+    exclusionsKey = key;
+}
+
+static bool isExcluded(Move m) {
+    for (int i = 0; i < searchExclusions.count; i++)
+        if (searchExclusions.moves[i] == m) return true;
+    return false;
+}
+
+void excludeRootMoves(const Move *moves, int count) {
+    exclusionsForThisPosition();
+    for (int i = 0; i < count; i++)
+        if (!isExcluded(moves[i]) && searchExclusions.count < MAX_MOVES) {
+            searchExclusions.moves[searchExclusions.count++] = moves[i];
+            exclusionChangeCount++;
+        }
+}
+
+void includeRootMove(Move m) {
+    exclusionsForThisPosition();
+    for (int i = 0; i < searchExclusions.count; i++)
+        if (searchExclusions.moves[i] == m) {
+            searchExclusions.moves[i] = searchExclusions.moves[--searchExclusions.count];
+            exclusionChangeCount++;
+            return;
+        }
+}
+
+void includeAllRootMoves() {
+    exclusionsForThisPosition();
+    if (searchExclusions.count) exclusionChangeCount++;
+    searchExclusions.count = 0;
+}
+
+// The root moves the search will have, exclusions applied. A game must go
+// on: exclusions that leave no move are set aside for it. An analysis of
+// nothing waits for a move to be let back.
+static int rootMovesToSearch(bool analysing) {
+    exclusionsForThisPosition();
+    const int left = searchExclusions.count ? searchableRootMoves(searchExclusions) : 0;
+    exclusionsApply = searchExclusions.count && (analysing || left > 0);
+    if (exclusionsApply) return left;
+    const Colour side = pos.sideToMove;
+    listMoves(attackersOf(pos.kingSquare[side], side), side, 0);
+    return moveCount[0];
+}
+
+// A game search stopped to start again on other root moves (see restartSearch).
+static bool restartWanted;
+void restartSearch() { restartWanted = true; }
+
+static int linesOfSearch = 1; // the lines the running or last search was asked for
+
+int linesToShow() { return linesOfSearch > 1 ? rootLineCount : 1; }
+
+// Output and the periodic status lines are for a display: the time of the
+// last line it got.
+static uint64_t lastReportMs;
+void noteReport() { lastReportMs = currentTimeMs(); }
+
 static void printThinkingLine(int32_t elapsed) {
-    printf("%2d %5d %6d %9lu  ", stats.iteration, tableRootScore(stats.iterationScores[stats.iteration]),
-           elapsed / 10, (unsigned long)uint32_t(stats.nodes + stats.quiesceNodes + helperNodes()));
-    writePrincipalLine();
-    printf("\n");
+    const unsigned long nodes = (unsigned long)uint32_t(stats.nodes + stats.quiesceNodes + helperNodes());
+    if (linesToShow() == 1) {
+        printf("%2d %5d %6d %9lu  ", stats.iteration, tableRootScore(stats.iterationScores[stats.iteration]), elapsed / 10,
+               nodes);
+        writePrincipalLine();
+        printf("\n");
+        return;
+    }
+    // One line per root line, best first, each in the format of the single one.
+    for (int i = 0; i < rootLineCount; i++) {
+        const RootLine &line = rootLines[i];
+        printf("%2d %5d %6d %9lu  ", line.depth, line.score, elapsed / 10, nodes);
+        if (engine.ponderMove) {
+            printf("(");
+            writeMove(engine.ponderMove);
+            printf(") ");
+        }
+        for (int j = 0; j < line.length; j++) {
+            writeMove(line.pv[j]);
+            printf(" ");
+        }
+        printf("\n");
+    }
 }
 
 static void printStatistics(int depthLimit, int32_t elapsed) {
@@ -77,11 +169,6 @@ static void printStatistics(int depthLimit, int32_t elapsed) {
     printf("\nkibitz W: %d Nodes: %lu QNodes: %lu Evals: %d cs: %d knps: %lu\n",
            tableRootScore(stats.iterationScores[row]), (unsigned long)nodes, (unsigned long)qnodes, stats.evalCount,
            elapsed / 10, (unsigned long)knps);
-}
-
-static int countLegalMoves(Bitboard checkers, Colour side) {
-    listMoves(checkers, side, 0);
-    return moveCount[0];
 }
 
 void writeSearchStatus() {
@@ -145,7 +232,8 @@ static int playChosenMove(int depthLimit, int32_t elapsed) {
     return result;
 }
 
-static const ThinkProtocol XBOARD_THINKING = {refreshTimeBudget, printThinkingLine, playChosenMove, handlePonderLine};
+static const ThinkProtocol XBOARD_THINKING = {refreshTimeBudget, printThinkingLine, playChosenMove, handlePonderLine,
+                                               nullptr};
 const ThinkProtocol *thinkProtocol = &XBOARD_THINKING;
 
 // The iteration reports, called in the main search thread with its records.
@@ -167,12 +255,20 @@ static void analysisIterationDone(int32_t elapsed) {
 // has ended, by itself or stopped, its records are this thread's.
 static int32_t runSearch(int depthLimit, bool analysing) {
     searchControl.pondering.store(engine.pondering != 0, std::memory_order_relaxed);
-    const IterationJob job{depthLimit, analysing, analysing ? analysisIterationDone : gameIterationDone};
+    IterationJob job{depthLimit, analysing, analysing ? analysisIterationDone : gameIterationDone};
+    job.lines = multiPvLines;
+    job.mateMoves = searchMateMoves;
+    if (exclusionsApply) job.excluded = searchExclusions;
+    linesOfSearch = multiPvLines;
     searchThreadsRunning = true;
+    noteReport();
     startSearch(job, wakeInputWait);
     bool stopped = false;
     while (!stopped && !searchFinished()) {
-        waitForInputOrWake();
+        // Awake twice a second for the status lines, which this thread
+        // writes from the main search thread's progress: the search itself
+        // pays nothing for them.
+        waitForInputOrWakeFor(STATUS_WAKE_MS);
         while (!stopped && !searchFinished() && !searchControl.lastReport.load(std::memory_order_acquire) &&
                inputLineWaiting()) {
             std::lock_guard<std::recursive_mutex> g(outputLock);
@@ -181,6 +277,11 @@ static int32_t runSearch(int depthLimit, bool analysing) {
                 stopped = true;
             }
             searchControl.pondering.store(engine.pondering != 0, std::memory_order_relaxed);
+        }
+        if (!stopped && !searchFinished() && thinkProtocol->progress && engine.postThinking) {
+            std::lock_guard<std::recursive_mutex> g(outputLock);
+            const uint64_t now = currentTimeMs();
+            thinkProtocol->progress(int32_t(now - stats.startTime), int32_t(now - lastReportMs));
         }
     }
     const int32_t elapsed = waitForSearch();
@@ -194,7 +295,6 @@ bool searchInProgress() { return searchThreadsRunning; }
 int think(ThinkMode mode) {
     const bool analysing = mode == THINK_ANALYSE;
     const Colour side = pos.sideToMove;
-    const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
     // Iterations stop where iterationScores and the plies end; analysis goes
     // as deep as they allow, whatever depth the games are limited to.
     const int limit = analysing ? analysisDepthLimit : engine.depthLimit;
@@ -219,7 +319,7 @@ int think(ThinkMode mode) {
     stats.startTime = currentTimeMs();
     srand(unsigned(uint32_t(stats.startTime)));
     lastElapsed = 0;
-    stats.rootMoveCount = countLegalMoves(checkers, side);
+    stats.rootMoveCount = rootMovesToSearch(analysing);
     if (const int kept = filterRootByTables(side)) stats.rootMoveCount = kept; // endgame tables
     if (analysing) {
         analysisHint = 0;
@@ -256,6 +356,18 @@ int think(ThinkMode mode) {
     if (!fromBook) {
         analysisRunning = analysing;
         elapsed = runSearch(depthLimit, analysing);
+        while (restartWanted) {
+            // The clock has run since the start: the search starts again
+            // from its first iteration on the time that is left.
+            restartWanted = false;
+            stats.rootMoveCount = rootMovesToSearch(analysing);
+            stats.iteration = 0;
+            stats.iterationScores[0] = 0;
+            stats.searchAborted = 0;
+            stats.rootMovesStarted = 0;
+            stats.rootMove = 0;
+            elapsed = runSearch(depthLimit, analysing);
+        }
         analysisRunning = 0;
         lastElapsed = elapsed;
     }

@@ -118,17 +118,53 @@ static int infoPvLength;
 static void printInfo(int32_t elapsed) {
     infoPvLength = pvLength[0];
     const uint64_t nodes = stats.nodes + stats.quiesceNodes + helperNodes();
-    printf("info depth %d score ", stats.iteration);
-    printScore(tableRootScore(stats.iterationScores[stats.iteration]));
-    printf(" nodes %" PRIu64 " nps %" PRIu64 " time %d", nodes,
-           nodes * 1000 / (uint64_t(elapsed > 0 ? elapsed : 0) + 1), elapsed);
-    if (tablebasePieces) printf(" tbhits %" PRIu64, tablebaseHits.load()); // endgame tables loaded
-    printf(" pv");
-    for (int i = 0; i < pvLength[0] && i < MAX_PLY; i++) {
-        printf(" ");
-        writeMove(pvTable[0][i]);
+    const uint64_t nps = nodes * 1000 / (uint64_t(elapsed > 0 ? elapsed : 0) + 1);
+    const int hashFull = hashFullPermille();
+    const int count = linesToShow();
+    for (int i = 0; i < count; i++) {
+        const RootLine &line = rootLines[i];
+        printf("info depth %d seldepth %d", line.depth, line.selDepth > line.depth ? line.selDepth : line.depth);
+        if (multiPvLines > 1) printf(" multipv %d", i + 1);
+        printf(" score ");
+        printScore(i == 0 ? tableRootScore(line.score) : line.score);
+        // An iteration cut short has searched only some of the root moves.
+        if (line.partial) printf(" lowerbound");
+        printf(" nodes %" PRIu64 " nps %" PRIu64 " hashfull %d tbhits %" PRIu64 " time %d pv", nodes, nps, hashFull,
+               tableHits(), elapsed);
+        for (int j = 0; j < line.length; j++) {
+            printf(" ");
+            writeMove(line.pv[j]);
+        }
+        printf("\n");
     }
-    printf("\n");
+    noteReport();
+}
+
+// While the search runs, from its first second on: the root move being
+// searched whenever it changes, and a status line whenever a second has
+// passed without any other line.
+static Move shownCurrentMove;
+static void printProgress(int32_t elapsed, int32_t sinceReport) {
+    if (elapsed < 1000) return;
+    const SearchControl &c = searchControl;
+    const int depth = c.iteration.load(std::memory_order_relaxed);
+    if (depth < 1) return;
+    const Move m = c.rootMove.load(std::memory_order_relaxed);
+    if (m && m != shownCurrentMove) {
+        shownCurrentMove = m;
+        printf("info depth %d currmove ", depth);
+        writeMove(m);
+        printf(" currmovenumber %d\n", c.rootMovesStarted.load(std::memory_order_relaxed));
+    }
+    if (sinceReport >= 1000 - STATUS_WAKE_MS / 2) {
+        const uint64_t nodes = c.mainNodes.load(std::memory_order_relaxed) + helperNodes();
+        const int selDepth = c.selDepth.load(std::memory_order_relaxed);
+        printf("info depth %d seldepth %d nodes %" PRIu64 " nps %" PRIu64 " hashfull %d time %d\n", depth,
+               selDepth > depth ? selDepth : depth, nodes, nodes * 1000 / (uint64_t(elapsed) + 1),
+               hashFullPermille(), elapsed);
+        noteReport();
+    }
+    fflush(stdout);
 }
 
 // The limits from the clock fields of the side to move, through the same
@@ -151,15 +187,20 @@ static void uciBudget() {
 static int handleSearchLine();
 
 static int reportBestMove(int, int32_t) {
-    // An infinite or ponder search that ended by itself waits for its stop.
+    // A mate search that found its mate plays it; without one, as any
+    // infinite or ponder search that ended by itself, it waits for its stop.
+    if (searchMateMoves > 0 && stats.iteration > 0 &&
+        stats.iterationScores[stats.iteration] >= MATE_SCORE - (2 * searchMateMoves - 1))
+        untilStopped = false;
     while (untilStopped && !quitting) handleSearchLine();
     if (quitting) return STEP_OK;
     const Colour side = pos.sideToMove;
     Move best = legalPvMove(side, 0);
     if (!best) {
-        // No iteration of this search ended with a move: any legal one.
-        listMoves(attackersOf(pos.kingSquare[side], side), side, 0);
-        best = moveList[0][0];
+        // No iteration of this search ended with a move: any legal one it may play.
+        Move moves[MAX_MOVES];
+        searchableRootMoves(searchExclusions, moves);
+        best = moves[0];
     }
     printf("bestmove ");
     writeMove(best);
@@ -177,7 +218,7 @@ static int reportBestMove(int, int32_t) {
     return STEP_OK;
 }
 
-static const ThinkProtocol UCI_THINKING = {uciBudget, printInfo, reportBestMove, handleSearchLine};
+static const ThinkProtocol UCI_THINKING = {uciBudget, printInfo, reportBestMove, handleSearchLine, printProgress};
 
 // ---- Lines while a "go" is under way ----
 
@@ -338,14 +379,58 @@ static void goPerft(const char *depthText) {
     printf("\nNodes searched: %" PRIu64 "\n", total);
 }
 
+static const char *const GO_WORDS[] = {"wtime", "btime", "winc",  "binc",   "movestogo",   "movetime",
+                                       "depth", "nodes", "mate", "infinite", "ponder", "searchmoves"};
+
+static bool goWord(const char *text) {
+    for (const char *w : GO_WORDS)
+        if (same(text, w)) return true;
+    return false;
+}
+
+// The moves of "searchmoves" from t[from] up to the next word of "go": the
+// legal ones become the only root moves; every other is named and passed
+// over. Returns the index after them.
+static int readSearchMoves(char **t, int from, int n, Move *chosen, int &count) {
+    int i = from;
+    for (; i < n && !goWord(t[i]); i++) {
+        char text[16];
+        snprintf(text, sizeof text, "%s", t[i]);
+        const Move m = strlen(t[i]) < sizeof text ? readMove(text, pos.sideToMove, 0) : -1;
+        bool again = false;
+        for (int j = 0; j < count && !again; j++) again = chosen[j] == m;
+        if (m > 0 && !again && count < MAX_MOVES) chosen[count++] = m;
+        else if (m <= 0) printf("info string searchmoves: %s is not a legal move here, ignored\n", t[i]);
+    }
+    return i - 1;
+}
+
+// The exclusions that leave only the chosen moves; none when none was chosen.
+static void chooseRootMoves(const Move *chosen, int count) {
+    includeAllRootMoves();
+    if (count == 0) return;
+    const Colour side = pos.sideToMove;
+    listMoves(attackersOf(pos.kingSquare[side], side), side, 0);
+    Move left[MAX_MOVES];
+    int n = 0;
+    for (int i = 0; i < moveCount[0]; i++) {
+        bool wanted = false;
+        for (int j = 0; j < count && !wanted; j++) wanted = chosen[j] == moveList[0][i];
+        if (!wanted) left[n++] = moveList[0][i];
+    }
+    excludeRootMoves(left, n);
+}
+
 static void cmdGo(char **t, int n) {
     if (n > 1 && same(t[1], "perft")) {
         goPerft(n > 2 ? t[2] : nullptr);
         return;
     }
     go = {pos.sideToMove, {NOT_GIVEN, NOT_GIVEN}, {0, 0}, 0, NOT_GIVEN, false};
-    int64_t depth = MAX_ITERATION, nodes = 0;
-    bool ponder = false;
+    int64_t depth = MAX_ITERATION, nodes = 0, mate = 0;
+    bool ponder = false, depthGiven = false;
+    Move chosen[MAX_MOVES];
+    int chosenCount = 0;
     for (int i = 1; i < n; i++) {
         const char *key = t[i];
         if (same(key, "infinite")) {
@@ -356,6 +441,15 @@ static void cmdGo(char **t, int n) {
             ponder = true;
             continue;
         }
+        if (same(key, "searchmoves")) {
+            i = readSearchMoves(t, i + 1, n, chosen, chosenCount);
+            continue;
+        }
+        if (same(key, "mate")) {
+            if (i + 1 < n && readNumber(t[i + 1], mate)) i++;
+            continue;
+        }
+        depthGiven |= same(key, "depth");
         int64_t *field = same(key, "wtime")       ? &go.clockMs[WHITE]
                          : same(key, "btime")     ? &go.clockMs[BLACK]
                          : same(key, "winc")      ? &go.incrementMs[WHITE]
@@ -365,11 +459,17 @@ static void cmdGo(char **t, int n) {
                          : same(key, "depth")     ? &depth
                          : same(key, "nodes")     ? &nodes
                                                   : nullptr;
-        // Other words ("searchmoves" and its moves, "mate") are passed over.
+        // Other words are passed over.
         if (field && i + 1 < n && readNumber(t[i + 1], *field)) i++;
     }
     if (depth < 1) depth = 1;
     if (depth > MAX_ITERATION) depth = MAX_ITERATION;
+    chooseRootMoves(chosen, chosenCount);
+    searchMateMoves = mate > 0 ? int(mate < MAX_PLY ? mate : MAX_PLY) : 0;
+    // A mate search with no other limit has no end but its mate or "stop".
+    const bool mateOnly = searchMateMoves > 0 && go.clockMs[go.side] == NOT_GIVEN && go.moveTimeMs == NOT_GIVEN &&
+                          !depthGiven && nodes <= 0;
+    if (mateOnly) go.infinite = true;
     untilStopped = ponder || go.infinite;
 
     const Colour side = pos.sideToMove;
@@ -390,11 +490,15 @@ static void cmdGo(char **t, int n) {
     engine.pondering = ponder || go.infinite;
     engine.ponderMove = 0;
     // Analysis is of the position, not a book move.
+    // Nor is a search among chosen moves or for a mate.
     const int32_t bookWas = engine.bookActive;
-    if (go.infinite) engine.bookActive = 0;
+    const bool noBook = go.infinite || searchExclusions.count || searchMateMoves;
+    if (noBook) engine.bookActive = 0;
     think();
-    if (go.infinite) engine.bookActive = bookWas;
+    if (noBook) engine.bookActive = bookWas;
     engine.pondering = 0;
+    includeAllRootMoves();
+    searchMateMoves = 0;
 }
 
 // Unknown options are passed over without a word, as the protocol asks.

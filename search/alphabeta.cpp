@@ -47,6 +47,7 @@ static void checkClock() {
     SearchControl &c = searchControl;
     takeNewLimits();
     c.mainNodes.store(stats.nodes + stats.quiesceNodes, std::memory_order_relaxed);
+    c.selDepth.store(depthReached(), std::memory_order_relaxed);
     if (c.pondering.load(std::memory_order_relaxed)) return; // no clock while pondering
     uint64_t elapsed = currentTimeMs() - stats.startTime;
     if (elapsed > uint64_t(stats.hardLimit) || (!stats.scoreDropped && elapsed > uint64_t(stats.softLimit)))
@@ -88,6 +89,14 @@ static inline bool enoughPiecesForNullMove(Colour side) {
     const Bitboard sliders = pos.colourSets[side ^ 1] & (k[BISHOP] | k[ROOK] | k[QUEEN]);
     if (count - bitCount(sliders) > 2) return true;
     return bitCount(pieces & ~pinnedAgainst(pos.kingSquare[side], side ^ 1)) > 2;
+}
+
+THREAD_STATE RootExclusions rootExclusions;
+
+static bool excludedAtRoot(Move m) {
+    for (int i = 0; i < rootExclusions.count; i++)
+        if (rootExclusions.moves[i] == m) return true;
+    return false;
 }
 
 static inline int nullMoveSteps(int margin) {
@@ -280,6 +289,7 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
         if (ply == 0) {
             // Endgame tables: only the root moves that keep the verdict (until the root loop takes a subset).
             if (rootMoveExcludedByTables(move)) continue;
+            if (rootExclusions.count && excludedAtRoot(move)) continue;
             // The lead is met again in its turn: it counts once.
             if (!generated || move != rootLead) stats.rootMovesStarted++;
             stats.rootMove = move;

@@ -210,6 +210,7 @@ struct SearchControl {
     // The main thread is reporting its last iteration: the search is over
     // but for that, and lines that arrive now are for the engine at rest.
     std::atomic<bool> lastReport{false};
+    std::atomic<int32_t> selDepth{0};
     // For tests: the search stops at this look at the input (one every
     // 65536 nodes), as when a line that stops it arrives there. 0: never.
     uint32_t stopAtInputCheck = 0;
@@ -220,6 +221,33 @@ extern SearchControl searchControl;
 // check (after a ponder hit); with no search running, the caller's own.
 void updateSearchLimits(int64_t softLimit, int64_t hardLimit);
 
+// Root moves the search of the current line leaves out: the moves not
+// chosen, and in a search of several lines those of the lines before. Only
+// the root looks at them.
+struct RootExclusions {
+    int count;
+    Move moves[MAX_MOVES];
+};
+extern THREAD_STATE RootExclusions rootExclusions;
+
+// One line of a search of several: the best line among the root moves that
+// the lines before it leave, as far as the iteration of depth got.
+// partial: the iteration was cut short after some of the moves, so that
+// score is only a lower bound of the line's score at that depth.
+constexpr int MAX_ROOT_LINES = 256;
+struct RootLine {
+    int score;
+    int depth;
+    int selDepth;
+    bool partial;
+    int length;
+    Move pv[MAX_PLY];
+};
+// The lines of the last iteration reported, best first: written by the main
+// search thread, read by its iteration reports and after the search.
+extern RootLine rootLines[MAX_ROOT_LINES];
+extern int rootLineCount;
+
 // What an iterative-deepening search is asked for, beyond the limits in
 // stats (startTime, softLimit, hardLimit, nodeLimit).
 struct IterationJob {
@@ -229,6 +257,14 @@ struct IterationJob {
     // to show (in analysis: each whole iteration), with the time since the
     // start; its statistics and principal variation are that thread's.
     void (*iterationDone)(int32_t elapsed);
+    // Lines wanted (1: the search of a single best line); fewer when fewer
+    // root moves are left.
+    int lines = 1;
+    // A mate in this many moves or fewer, once found, ends the search even
+    // off the clock; 0: no such goal.
+    int mateMoves = 0;
+    // Root moves never searched.
+    RootExclusions excluded{};
 };
 // Iterative deepening of the board as it stands, in the calling thread.
 // Returns the time the search took.
@@ -288,6 +324,20 @@ int32_t movesToControl(int32_t movesPerControl, int32_t movesPlayed);
 // engine played over a slow network.
 constexpr int64_t MOVE_OVERHEAD_DEFAULT_MS = 50;
 constexpr int64_t MOVE_OVERHEAD_MAX_MS = 5000;
+
+// The deepest ply the search has reached since the last forgetDepthReached,
+// read from the move lists it left: a list made at a ply shows a node
+// there, and one with moves its children one ply further. The search pays
+// nothing for it.
+void forgetDepthReached();
+int depthReached();
+
+// Root moves of the side to move that the exclusions leave; moves, when
+// given, receives them.
+int searchableRootMoves(const RootExclusions &excluded, Move *moves = nullptr);
+// Endgame-table hits of the running or last search.
+uint64_t tableHits();
+
 // Deepest iteration that iterationScores and the plies can hold.
 constexpr int MAX_ITERATION = MAX_PLY - 1;
 

@@ -68,6 +68,7 @@ TEST(Commands, FeatureLineAndStatisticsRequest) {
     block += "feature option=\"Hash -spin 48 1 " + std::to_string(MAX_HASH_MB) + "\"\n";
     block += "feature option=\"Clear Hash -button\"\n";
     block += "feature option=\"Move Overhead -spin 50 0 5000\"\n";
+    block += "feature option=\"MultiPV -spin 1 1 256\"\n";
     if (TABLES_BUILT)
         block += "feature option=\"SyzygyPath -string \"\n"
                  "feature option=\"SyzygyProbeDepth -spin 1 1 100\"\n"

@@ -125,7 +125,7 @@ wait_for bestmove || fail "no bestmove after Clear Hash"
 send quit
 wait "$ENGINE_PID" 2>/dev/null
 mapfile -t runs < <(awk '/^info depth 9 /{line=$0} /^bestmove/{print line " " $0}' repeat.out |
-    sed -E 's/ nps [0-9]+ time [0-9]+//')
+    sed -E 's/ nps [0-9]+//; s/ time [0-9]+//')
 if [ "${#runs[@]}" -ne 4 ]; then
     fail "expected 4 searches to depth 9, got ${#runs[@]}: $(cat repeat.out)"
 else

@@ -11,9 +11,9 @@ cd "$work" || exit 1
 
 # The info lines of the last search in the output, without time and nps.
 last_search() {
-    awk '/^bestmove/ { if (++n == want) exit } /^info depth 1 / { lines = "" } /^info depth/ { lines = lines $0 "\n" }
+    awk '/^bestmove/ { if (++n == want) exit } /^info depth 1 / { lines = "" } /^info depth/ && / score / { lines = lines $0 "\n" }
          END { printf "%s", lines }' want="$1" |
-        sed -E 's/ nps [0-9]+ time [0-9]+//'
+        sed -E 's/ nps [0-9]+//; s/ time [0-9]+//'
 }
 
 search='position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4
@@ -39,6 +39,17 @@ fresh=$(last_search 1 <fresh.out)
 [ "$(last_search 3 <cleared.out)" = "$fresh" ] ||
     fail "after ucinewgame the search differs from a fresh engine's:
 $(diff <(echo "$fresh") <(last_search 3 <cleared.out))"
+# Nor does a search of several lines leave anything behind once the
+# option is back at one line.
+run "setoption name MultiPV value 3
+$before
+setoption name MultiPV value 1
+ucinewgame
+$search" multi.out
+[ "$(last_search 3 <multi.out)" = "$fresh" ] ||
+    fail "after MultiPV 3, MultiPV 1 and ucinewgame the search differs from a fresh engine's:
+$(diff <(echo "$fresh") <(last_search 3 <multi.out))"
+grep -q ' multipv 3 ' multi.out || fail "MultiPV 3 gave no third line: $(cat multi.out)"
 # The comparison can tell: without ucinewgame the counts differ.
 [ "$(last_search 3 <kept.out)" != "$fresh" ] ||
     fail "without ucinewgame the search counts as a fresh engine's; the test shows nothing"

@@ -125,11 +125,11 @@ grep -q 'tbhits [1-9]' depth.out || fail "probe depth 100: the smaller tables ar
 # an engine never given a path shows no table hits.
 search='position fen 8/8/8/4k3/8/8/2r5/KQ6 w - - 0 1
 go depth 7'
-fresh=$(printf 'uci\n%s\nquit\n' "$search" | timeout 60 bash "$session" "$engine" | grep '^info depth' | sed -E 's/ nps [0-9]+ time [0-9]+//')
+fresh=$(printf 'uci\n%s\nquit\n' "$search" | timeout 60 bash "$session" "$engine" | grep '^info depth' | sed -E 's/ nps [0-9]+//; s/ time [0-9]+//')
 with=$(printf 'uci\nsetoption name SyzygyPath value %s\n%s\nsetoption name SyzygyPath value <empty>\nucinewgame\n%s\nquit\n' \
-    "$tables" "$search" "$search" | timeout 60 bash "$session" "$engine" | grep '^info depth' | sed -E 's/ nps [0-9]+ time [0-9]+//')
+    "$tables" "$search" "$search" | timeout 60 bash "$session" "$engine" | grep '^info depth' | sed -E 's/ nps [0-9]+//; s/ time [0-9]+//')
 [ -n "$fresh" ] || fail "no search without tables"
-! grep -q tbhits <<<"$fresh" || fail "tbhits without tables: $fresh"
+! grep -qE 'tbhits [1-9]' <<<"$fresh" || fail "tbhits without tables: $fresh"
 again=$(awk '/^info depth 1 / { n++ } n >= 2' <<<"$with")
 [ "$again" = "$fresh" ] || fail "after the tables are let go the search differs from a fresh engine's:
 $(diff <(echo "$fresh") <(echo "$again"))"
@@ -164,7 +164,7 @@ while IFS='|' read -r path line hits; do
     grep -qx 'bestmove [a-h][1-8][a-h][1-8].*' bad.out && grep -qx readyok bad.out || fail "$path: no move after it"
     [ ! -s bad.err ] || fail "$path: standard error: $(cat bad.err)"
     if [ "$hits" = 0 ]; then
-        ! grep -q tbhits bad.out || fail "$path: table hits with no tables loaded: $(grep 'depth 5' bad.out)"
+        ! grep -qE 'tbhits [1-9]' bad.out || fail "$path: table hits with no tables loaded: $(grep 'depth 5' bad.out)"
     else
         grep -q ' tbhits ' bad.out || fail "$path: the tables that are there are not used"
     fi
