@@ -1,6 +1,6 @@
 // What the engine asks of the system it runs on. Each system has its own
-// source file (posix.cpp, windows.cpp); the build picks one. Nothing above
-// this folder includes a system header.
+// source file (posix.cpp, windows.cpp, web.cpp); the build picks one.
+// Nothing above this folder includes a system header.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +27,7 @@ uint64_t monotonicMicros();
 // Alignment of a table that the system may back with large pages, and the
 // advice to do so; where the system has no such advice it is a cache line
 // and the advice does nothing.
-#ifdef _WIN32
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
 constexpr size_t LARGE_PAGE_ALIGNMENT = 64;
 #else
 constexpr size_t LARGE_PAGE_ALIGNMENT = size_t(1) << 21;

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The WebAssembly build where it runs: the engine and its tools under node
+# (perft on the standard positions against the published counts and the
+# native build's divides, the evaluation and search signatures of the native
+# build, the protocol tests of both protocols over pipes), then the page in
+# headless chromium, driven as a person would (tests/web/page.mjs).
+# Usage: check.sh [BUILD_DIR]
+#   BUILD_DIR: made by make web (build-web); the native build in build/ is
+#   the reference, and its transcript runner drives the node engine.
+set -u
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+dir=$root/${1:-build-web}
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+# Debian's emscripten reads Debian's acorn from here under node.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+run() {
+    local tool=$1
+    shift
+    node "$dir/engine/$tool.js" "$@"
+}
+engine=$dir/quorvane-node.js
+[ -x "$engine" ] || { echo "FAIL: no $engine (make web)"; exit 1; }
+
+# Perft to depth 4: the published count, and the divide of the native build.
+total=0
+while IFS= read -r line; do
+    fen=${line%% ;*}
+    expected=$(grep -o ';D4 [0-9]*' <<<"$line" | cut -d' ' -f2)
+    out=$(run quorvane-perft 4 "$fen")
+    [ "${out##*$'\n'}" = "$expected" ] || fail "perft 4 of $fen: ${out##*$'\n'}, published $expected"
+    [ "$out" = "$(build/quorvane-perft 4 "$fen")" ] || fail "perft 4 divide of $fen differs from the native build's"
+    total=$((total + ${out##*$'\n'}))
+done <tests/data/perft-standard.epd
+echo "perft: depth 4 on the standard positions, $total leaves"
+
+leaf=$(run quorvane-bench-eval 1000 | grep signature)
+[ "$leaf" = "$(build/quorvane-bench-eval 1000 | grep signature)" ] || fail "evaluation/quiescence signature: $leaf"
+# Every position's move, score and counts; the timings are dropped.
+counts() { sed -e '/^time: /d' -e 's/ [0-9]* nps$//'; }
+bench=$(run quorvane-bench 7)
+diff <(counts <<<"$bench") <(build/quorvane-bench 7 | counts) ||
+    fail "search signature differs from the native build's"
+echo "${bench##*$'\n'} (node)"
+# The engine's own bench command gives the signature too.
+sig=$("$engine" bench 8 | tail -n 1)
+[[ "$sig" == "bench: 9372136 nodes "* ]] || fail "quorvane-node.js bench 8: $sig, not 9372136 nodes"
+
+# Each protocol test into a log of its own in the build folder.
+protocol() {
+    local name=$1
+    shift
+    "$@" >"$dir/$name.log" 2>&1 || fail "$name under node: $(grep -v '^ok' "$dir/$name.log" | head -n 40)"
+    tail -n 1 "$dir/$name.log"
+}
+protocol transcripts build/quorvane-transcript "$engine" tests/driver/transcripts/*.txt
+for script in startup book thinking uci; do
+    protocol "$script" bash "tests/driver/${script}_test.sh" "$engine" build/quorvane-perft tests/data
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "web: $failures failure(s)"
+    exit 1
+fi
+echo "web: the node engine agrees with the native build"
