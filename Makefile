@@ -119,7 +119,7 @@ fuzzbuild:
 run: build
 	build/quorvane
 
-check: build build32 asan fuzzbuild win64 win32 arm64 deb dist
+check: build build32 asan fuzzbuild win64 win32 arm64 web deb dist
 	bash tests/run-all.sh
 
 match: build

@@ -50,20 +50,39 @@ echo "${bench##*$'\n'} (node)"
 sig=$("$engine" bench 8 | tail -n 1)
 [[ "$sig" == "bench: 9372136 nodes "* ]] || fail "quorvane-node.js bench 8: $sig, not 9372136 nodes"
 
-# Each protocol test into a log of its own in the build folder.
+# Each test into a log of its own in the build folder.
+logs=$dir/logs
+mkdir -p "$logs"
 protocol() {
     local name=$1
     shift
-    "$@" >"$dir/$name.log" 2>&1 || fail "$name under node: $(grep -v '^ok' "$dir/$name.log" | head -n 40)"
-    tail -n 1 "$dir/$name.log"
+    "$@" >"$logs/$name.log" 2>&1 || fail "$name under node: $(grep -v '^ok' "$logs/$name.log" | head -n 40)"
+    tail -n 1 "$logs/$name.log"
 }
 protocol transcripts build/quorvane-transcript "$engine" tests/driver/transcripts/*.txt
 for script in startup book thinking uci; do
     protocol "$script" bash "tests/driver/${script}_test.sh" "$engine" build/quorvane-perft tests/data
 done
 
+# Threads under node: four worker threads report while a reader thread
+# blocks on standard input, before "stop" comes half a second later.
+probe=$dir/engine/threads-probe.js
+if em++ -O2 -pthread -sPROXY_TO_PTHREAD -sPTHREAD_POOL_SIZE=5 -sINITIAL_MEMORY=67108864 -sENVIRONMENT=node \
+    -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0 tests/web/threads-probe.cpp -o "$probe" 2>"$logs/threads.log"; then
+    out=$( (echo hello; echo go; sleep 0.5; echo stop; echo quit) | timeout 30 node "$probe" 2>&1)
+    expected=$'echo hello\nthread 0 counting\nthread 1 counting\nthread 2 counting\nthread 3 counting\nstopped by stop\nbye'
+    [ "$(sort <<<"$out")" = "$(sort <<<"$expected")" ] || fail "threads under node: $out"
+    echo "threads: four under node report while the reader blocks"
+else
+    fail "threads probe does not build: $(tail -n 5 "$logs/threads.log")"
+fi
+
+# The page, with its screenshots in build-web/page-test.
+protocol page timeout 900 node tests/web/page.mjs "$dir" "$dir/page-test"
+grep -E '^ok: (page ready|first engine move)' "$logs/page.log"
+
 if [ "$failures" -ne 0 ]; then
     echo "web: $failures failure(s)"
     exit 1
 fi
-echo "web: the node engine agrees with the native build"
+echo "web: the node engine agrees with the native build, and the page works"

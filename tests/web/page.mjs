@@ -157,6 +157,14 @@ try {
   moves = await waitMoves(page, /^1\. e4 \S+ 2\. d4 \S+$/, 'after d4 by drag');
   if (moves && !playable(START, moves)) fail(`the move list "${moves}" is not legal chess`);
   else if (moves) ok(`dragged d2-d4: ${moves}`);
+  // Once the reply's animation is over, the board holds the pieces of the
+  // position the moves give, no more (a capture's victim gone).
+  await new Promise((r) => setTimeout(r, 800));
+  const pieces = await page.$$eval('#board cg-board piece:not(.ghost)', (p) => p.length);
+  const game = moves && playable(START, moves);
+  const count = game && game.board().flat().filter(Boolean).length;
+  if (pieces !== count) fail(`the board shows ${pieces} pieces, the position has ${count}`);
+  else ok(`the board shows the ${count} pieces of the position`);
   await page.screenshot({ path: join(out, 'game.png') });
 
   // The FEN copied is the position of the move list.
