@@ -1,13 +1,15 @@
 // Serves a folder (build-web) on localhost, with the headers of
 // cross-origin isolation that shared memory, and so threads, need in a
-// browser. Usage: node tools/serve-web.mjs [DIR] [PORT]; PORT 0 takes any
-// free port. The first line printed is the address.
+// browser. Usage: node tools/serve-web.mjs [DIR] [PORT] [plain]; PORT 0
+// takes any free port; "plain" leaves the isolation headers out, as a plain
+// static server would. The first line printed is the address.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 
 const root = resolve(process.argv[2] || 'build-web');
 const port = Number(process.argv[3] ?? 8080);
+const isolated = process.argv[4] !== 'plain';
 const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -20,12 +22,12 @@ const types = {
 };
 
 const server = createServer(async (request, response) => {
-  const headers = {
-    'Cross-Origin-Opener-Policy': 'same-origin',
-    'Cross-Origin-Embedder-Policy': 'require-corp',
-    'Cross-Origin-Resource-Policy': 'same-origin',
-    'Cache-Control': 'no-cache',
-  };
+  const headers = { 'Cache-Control': 'no-cache' };
+  if (isolated) {
+    headers['Cross-Origin-Opener-Policy'] = 'same-origin';
+    headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+    headers['Cross-Origin-Resource-Policy'] = 'same-origin';
+  }
   let path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
   if (path.endsWith('/')) path += 'index.html';
   const file = normalize(join(root, path));

@@ -7,7 +7,13 @@
 // same pipe or terminal reads ahead when asked whether input waits; what it
 // read is given out before anything read from descriptor 0 itself.
 //
-// In a Web Worker without threads: the lines given in Module.quorvaneInput
+// In a Web Worker of a page with cross-origin isolation: a ring of bytes in
+// a SharedArrayBuffer (Module.quorvaneShared) that the page writes lines
+// into; a read waits on it (Atomics.wait, which a worker may do), and a
+// line waits when the page has written more than has been read. Layout: two
+// Int32 counters, bytes written and bytes read, then the ring.
+//
+// In a Web Worker without it: the lines given in Module.quorvaneInput
 // before the start, then the end of input. A search in progress never sees
 // input waiting, so it ends by its own limits, or the page ends the worker.
 Module.preRun = (Module.preRun || []).concat(function () {
@@ -58,6 +64,20 @@ Module.preRun = (Module.preRun || []).concat(function () {
       }
     };
     Module.quorvaneOutputIsTerminal = () => require('tty').isatty(1);
+  } else if (Module.quorvaneShared) {
+    const counters = new Int32Array(Module.quorvaneShared, 0, 2);
+    const ring = new Uint8Array(Module.quorvaneShared, 8);
+    readMore = () => {
+      let read = Atomics.load(counters, 1);
+      let written;
+      while ((written = Atomics.load(counters, 0)) === read) Atomics.wait(counters, 0, written);
+      const bytes = new Uint8Array(written - read);
+      for (let i = 0; i < bytes.length; i++) bytes[i] = ring[(read + i) % ring.length];
+      Atomics.store(counters, 1, written);
+      return bytes;
+    };
+    waiting = () => Atomics.load(counters, 0) !== Atomics.load(counters, 1);
+    Module.quorvaneOutputIsTerminal = () => false;
   } else {
     const given = new TextEncoder().encode(Module.quorvaneInput || '');
     pending.push(given);

@@ -77,9 +77,12 @@ else
     fail "threads probe does not build: $(tail -n 5 "$logs/threads.log")"
 fi
 
-# The page, with its screenshots in build-web/page-test.
-protocol page timeout 900 node tests/web/page.mjs "$dir" "$dir/page-test"
+# The page, served with cross-origin isolation and without, its screenshots
+# in build-web/page-test and build-web/page-test-plain.
+protocol page timeout 900 node tests/web/page.mjs "$dir" "$dir/page-test" isolated
 grep -E '^ok: (page ready|first engine move)' "$logs/page.log"
+protocol page-plain timeout 900 node tests/web/page.mjs "$dir" "$dir/page-test-plain" plain
+grep -E '^ok: (page ready|first engine move)' "$logs/page-plain.log"
 
 if [ "$failures" -ne 0 ]; then
     echo "web: $failures failure(s)"

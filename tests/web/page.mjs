@@ -5,7 +5,10 @@
 // the PGN. Every request that leaves localhost is refused and counted, and
 // any error in the console fails the test. Screenshots go to the output
 // folder. The rules are checked with chess.js, not the page's own word.
-// Usage: node page.mjs BUILD_WEB_DIR OUTPUT_DIR [CHROMIUM]
+// With cross-origin isolation the page keeps one engine per worker and
+// stops it with "stop"; without (plain), it starts an engine per search and
+// ends the worker to stop one: the same checks run on either.
+// Usage: node page.mjs BUILD_WEB_DIR OUTPUT_DIR [isolated|plain] [CHROMIUM]
 import { spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -18,7 +21,8 @@ const require = createRequire(join(webDir, 'package.json'));
 const puppeteer = require('puppeteer-core');
 const { Chess } = require('chess.js');
 
-const [site = 'build-web', out = 'build-web/page-test', chromium = '/usr/bin/chromium'] = process.argv.slice(2);
+const [site = 'build-web', out = 'build-web/page-test', mode = 'isolated', chromium = '/usr/bin/chromium'] =
+  process.argv.slice(2);
 mkdirSync(out, { recursive: true });
 const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 const WAIT = 60000; // generous: a loaded machine, and the engine thinks a second per move
@@ -33,7 +37,7 @@ function ok(text) {
 }
 
 // The server of make serve-web, on a free port.
-const server = spawn(process.execPath, [join(here, '..', '..', 'tools', 'serve-web.mjs'), resolve(site), '0'], {
+const server = spawn(process.execPath, [join(here, '..', '..', 'tools', 'serve-web.mjs'), resolve(site), '0', mode], {
   stdio: ['ignore', 'pipe', 'inherit'],
 });
 const base = await new Promise((res, rej) => {
@@ -130,6 +134,8 @@ try {
   // moves of a piece shown, a drag, take back.
   let page = await open();
   ok(`page ready in ${page.readyMs} ms`);
+  const isolated = await page.evaluate(() => crossOriginIsolated);
+  if (isolated !== (mode === 'isolated')) fail(`crossOriginIsolated is ${isolated} on the ${mode} server`);
   await page.screenshot({ path: join(out, 'start.png') });
   await click(page, 'e2', 'e4');
   let moves = await waitMoves(page, /^1\. e4 \S+$/, 'after e4 by clicks');
@@ -283,7 +289,7 @@ try {
 if (outside.length) fail(`requests that left localhost: ${outside.join(', ')}`);
 if (consoleErrors.length) fail(`errors in the console:\n${consoleErrors.join('\n')}`);
 if (failures) {
-  console.log(`page: ${failures} failure(s)`);
+  console.log(`page (${mode}): ${failures} failure(s)`);
   process.exit(1);
 }
-console.log('page: all checks passed');
+console.log(`page (${mode}): all checks passed`);

@@ -75,7 +75,7 @@ function refreshBoard() {
   const game = state.game;
   const history = game.history({ verbose: true });
   const last = history[history.length - 1];
-  const movable = !game.isGameOver() && colourToMove() === state.player && !player.busy;
+  const movable = !game.isGameOver() && colourToMove() === state.player;
   board.set({
     fen: game.fen(),
     turnColor: colourToMove(),
@@ -140,7 +140,7 @@ function refreshText() {
   let status = end;
   if (!end) {
     const side = colourToMove() === 'white' ? 'White' : 'Black';
-    status = player.busy ? `${side} (the engine) is thinking…` : `${side} to move.`;
+    status = engineToMove() ? `${side} (the engine) is thinking…` : `${side} to move.`;
     if (state.game.inCheck()) status = `Check. ${status}`;
   }
   $('status').textContent = status;
@@ -188,10 +188,12 @@ async function userMove(from, to) {
   playEngine();
 }
 
+// The engine's move in the game; a search for an earlier position, if any,
+// is stopped and its move dropped.
 async function playEngine() {
-  if (!engineToMove() || player.busy) return;
+  if (!engineToMove()) return;
   const moves = state.game.history({ verbose: true }).map((m) => m.lan);
-  const lines = ['uci'];
+  const lines = [];
   const level = $('level').value;
   if (player.has('Skill Level')) lines.push(`setoption name Skill Level value ${level}`);
   lines.push(`position fen ${state.startFen}${moves.length ? ' moves ' + moves.join(' ') : ''}`);
@@ -294,7 +296,7 @@ function analyse() {
     $('analysis-depth').textContent = 'game over';
     return;
   }
-  const lines = ['uci'];
+  const lines = [];
   const count = Number($('multipv').value);
   if (analyst.has('MultiPV')) lines.push(`setoption name MultiPV value ${count}`);
   lines.push(`position fen ${fen}`, 'go infinite');
