@@ -77,6 +77,9 @@ else
     fail "threads probe does not build: $(tail -n 5 "$logs/threads.log")"
 fi
 
+# The page's reading of info lines and its notation.
+protocol notation node tests/web/notation.mjs
+
 # The page, served with cross-origin isolation and without, its screenshots
 # in build-web/page-test and build-web/page-test-plain.
 protocol page timeout 900 node tests/web/page.mjs "$dir" "$dir/page-test" isolated

@@ -5,6 +5,7 @@
 import { Chessground } from 'chessground';
 import { Chess, validateFen, DEFAULT_POSITION } from 'chess.js';
 import { Engine, compileEngine, parseInfo } from './engine.js';
+import { moveText, scoreText, pvSan } from './notation.js';
 
 const $ = (id) => document.getElementById(id);
 const MOVE_TIME_MS = 1000;
@@ -101,21 +102,6 @@ function gameResult() {
   if (g.isCheckmate()) return g.turn() === 'w' ? '0-1' : '1-0';
   if (g.isDraw() || g.isStalemate()) return '1/2-1/2';
   return '*';
-}
-
-// The moves as PGN numbers them, from the move number of the start position.
-function moveText(sans, startFen) {
-  const fields = startFen.split(' ');
-  let number = Number(fields[5]) || 1;
-  let white = fields[1] !== 'b';
-  const parts = [];
-  sans.forEach((san, i) => {
-    if (white) parts.push(`${number}. ${san}`);
-    else parts.push(i === 0 ? `${number}... ${san}` : san);
-    if (!white) number++;
-    white = !white;
-  });
-  return parts.join(' ');
 }
 
 function pgn() {
@@ -243,29 +229,6 @@ function takeBack() {
 }
 
 // ---- analysis
-
-function scoreText(info, whiteToMove) {
-  const sign = whiteToMove ? 1 : -1;
-  if (info.score.mate !== undefined) {
-    const m = info.score.mate * sign;
-    return m > 0 ? `#${m}` : `#-${-m}`;
-  }
-  const cp = info.score.cp * sign;
-  return (cp > 0 ? '+' : cp < 0 ? '−' : '') + (Math.abs(cp) / 100).toFixed(2);
-}
-
-function pvSan(fen, pv) {
-  const g = new Chess(fen);
-  const sans = [];
-  for (const uci of pv) {
-    try {
-      sans.push(g.move({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] }).san);
-    } catch (e) {
-      break;
-    }
-  }
-  return moveText(sans, fen);
-}
 
 function showAnalysis(fen) {
   const whiteToMove = fen.split(' ')[1] === 'w';
