@@ -10,7 +10,7 @@
 // ends the worker to stop one: the same checks run on either.
 // Usage: node page.mjs BUILD_WEB_DIR OUTPUT_DIR [isolated|plain] [CHROMIUM]
 import { spawn } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -259,6 +259,69 @@ try {
   moves = await waitMoves(page, /^1\. a8=N \S+$/, 'promotion to a knight');
   if (moves) ok(`promotion chosen: ${moves}`);
   await page.close();
+
+  // The options an engine offers, sent when it lists them: the page against
+  // a stand-in engine that lists Skill Level, MultiPV and Threads; Threads
+  // only with cross-origin isolation.
+  {
+    page = await browser.newPage();
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      if (new URL(request.url()).pathname === '/engine-worker.js') {
+        // A worker of an isolated page must itself be served isolated.
+        request.respond({
+          contentType: 'text/javascript',
+          headers: { 'Cross-Origin-Embedder-Policy': 'require-corp', 'Cross-Origin-Resource-Policy': 'same-origin' },
+          body: readFileSync(join(here, 'mock-engine-worker.js')),
+        });
+      } else {
+        request.continue();
+      }
+    });
+    page.on('pageerror', (e) => consoleErrors.push(`mock: ${e.message}`));
+    await page.evaluateOnNewDocument(() => {
+      window.mockLines = [];
+      new BroadcastChannel('mock-engine').onmessage = (e) => window.mockLines.push(e.data);
+    });
+    await page.goto(base);
+    await page.waitForSelector('body[data-engine="ready"]', { timeout: WAIT });
+    if (await page.$eval('#level', (e) => e.disabled)) fail('the Level control is off for an engine with Skill Level');
+    if (await page.$eval('#multipv', (e) => e.disabled)) fail('the Lines control is off for an engine with MultiPV');
+    const threadsShown = !(await page.$eval('#threads-row', (e) => e.hidden));
+    if (threadsShown !== (mode === 'isolated')) fail(`the Threads control ${threadsShown ? 'shows' : 'hides'} on the ${mode} server`);
+    if (threadsShown) {
+      await page.$eval('#threads', (e) => { e.value = '3'; });
+    }
+    await page.select('#multipv', '3');
+    await page.click('#analysis');
+    await page.waitForFunction(() => document.querySelectorAll('#analysis-lines li').length === 3, { timeout: WAIT })
+      .catch(() => {});
+    const shown = await page.$$eval('#analysis-lines li', (l) => l.map((e) => e.textContent.replace(/\s+/g, ' ').trim()));
+    const expectedLines = ['+0.40 1. e4 e5', '+0.30 1. d4 e5', '+0.20 1. Nf3 e5'];
+    if (JSON.stringify(shown) !== JSON.stringify(expectedLines)) fail(`MultiPV 3 shows ${JSON.stringify(shown)}`);
+    else ok(`MultiPV 3: ${shown.join(' | ')}`);
+    await page.click('#analysis');
+    await page.select('#level', '7');
+    await page.select('#colour', 'black');
+    await waitMoves(page, /^1\. e4$/, 'the stand-in engine playing White');
+    const sent = await page.evaluate(() => window.mockLines);
+    for (const line of ['setoption name MultiPV value 3', 'setoption name Skill Level value 7', 'go infinite', 'go movetime 1000']) {
+      if (!sent.includes(line)) fail(`the page never sent "${line}"; it sent ${JSON.stringify(sent)}`);
+    }
+    if (mode === 'isolated') {
+      const before = failures;
+      if (!sent.includes('setoption name Threads value 3')) fail(`Threads 3 not sent: ${JSON.stringify(sent)}`);
+      if (!sent.includes('stop')) fail(`Analysis ended without "stop": ${JSON.stringify(sent)}`);
+      // Two workers, each with one engine for its life.
+      if (sent.filter((l) => l === 'uci').length !== 2) fail(`"uci" not once per worker: ${JSON.stringify(sent)}`);
+      if (failures === before) ok('Skill Level, MultiPV and Threads sent as the engine lists them; "stop" ends the analysis');
+    } else if (sent.some((l) => l.startsWith('setoption name Threads'))) {
+      fail('Threads sent without cross-origin isolation');
+    } else {
+      ok('Skill Level and MultiPV sent as the engine lists them, no Threads without isolation');
+    }
+    await page.close();
+  }
 
   // Ends of games: mate and stalemate by the person's move.
   for (const [fen, from, to, pattern] of [

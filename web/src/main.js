@@ -15,6 +15,7 @@ const state = {
   game: new Chess(),
   player: 'white',
   analysing: false,
+  newGame: true, // the next search of the game is the first of a game
   lines: [], // analysis lines by multipv index
   analysisDepth: 0,
 };
@@ -174,14 +175,24 @@ async function userMove(from, to) {
   playEngine();
 }
 
+// Threads exist only where memory can be shared, on a page with
+// cross-origin isolation, and only for an engine that offers them.
+function threadsOption(engine) {
+  if (!crossOriginIsolated || !engine.has('Threads')) return [];
+  return [`setoption name Threads value ${Math.max(1, Number($('threads').value) || 1)}`];
+}
+
 // The engine's move in the game; a search for an earlier position, if any,
 // is stopped and its move dropped.
 async function playEngine() {
   if (!engineToMove()) return;
   const moves = state.game.history({ verbose: true }).map((m) => m.lan);
   const lines = [];
+  if (state.newGame) lines.push('ucinewgame');
+  state.newGame = false;
   const level = $('level').value;
   if (player.has('Skill Level')) lines.push(`setoption name Skill Level value ${level}`);
+  lines.push(...threadsOption(player));
   lines.push(`position fen ${state.startFen}${moves.length ? ' moves ' + moves.join(' ') : ''}`);
   lines.push(`go movetime ${MOVE_TIME_MS}`);
   const gameBefore = state.game.fen();
@@ -212,6 +223,7 @@ async function playEngine() {
 
 function newGame() {
   player.stop();
+  state.newGame = true;
   state.game = new Chess(state.startFen);
   setMessage('');
   refresh();
@@ -262,6 +274,7 @@ function analyse() {
   const lines = [];
   const count = Number($('multipv').value);
   if (analyst.has('MultiPV')) lines.push(`setoption name MultiPV value ${count}`);
+  lines.push(...threadsOption(analyst));
   lines.push(`position fen ${fen}`, 'go infinite');
   analyst.run(lines, (line) => {
     const info = parseInfo(line);
@@ -325,6 +338,8 @@ async function start() {
   $('level-note').hidden = options.has('Skill Level');
   $('multipv').disabled = !options.has('MultiPV');
   $('threads-row').hidden = !(crossOriginIsolated && options.has('Threads'));
+  $('threads').value = String(Math.min(4, navigator.hardwareConcurrency || 1));
+  $('threads').onchange = () => state.analysing && analyse();
   document.body.dataset.engine = 'ready';
 
   $('new').onclick = newGame;
