@@ -74,7 +74,7 @@ PORT ?= 8080
 web:
 	emcmake cmake -S . -B build-web/engine -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-web/engine -j $(JOBS)
-	cp build-web/engine/quorvane.js build-web/quorvane-node.js
+	install -m 755 build-web/engine/quorvane.js build-web/quorvane-node.js
 	cd web && { [ -d node_modules ] || npm ci --no-audit --no-fund; } && node build.mjs ../build-web
 
 serve-web: web

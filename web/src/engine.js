@@ -38,7 +38,7 @@ export class Engine {
     this.worker.onmessage = (event) => this.received(event.data);
     this.worker.onerror = (event) => {
       event.preventDefault();
-      this.finish({ error: event.message || 'engine worker failed' });
+      this.lost(event.message || 'engine worker failed');
     };
     this.worker.postMessage({ module: this.module });
     this.spoken = false; // whether the engine has had "uci", its first line
@@ -75,7 +75,20 @@ export class Engine {
       if (message.line.startsWith('bestmove')) run.bestmove = message.line;
       if (this.shared && message.line.startsWith(run.until)) this.finish({});
     }
-    if (message.done) this.finish(this.shared ? { error: 'the engine ended' } : {});
+    if (message.done) {
+      if (this.shared) this.lost('the engine ended');
+      else this.finish({});
+    }
+  }
+
+  // The worker failed, or its lasting engine ended: a new worker for the
+  // runs to come, and the current run ends with the error.
+  lost(error) {
+    if (this.shared) {
+      this.worker.terminate();
+      this.startWorker();
+    }
+    this.finish({ error });
   }
 
   finish(extra) {
