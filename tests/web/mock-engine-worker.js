@@ -4,12 +4,14 @@
 // offers Skill Level, MultiPV and Threads; it names every line it gets on
 // the BroadcastChannel "mock-engine", for the test to read. A search gives
 // one info line per MultiPV line (first moves from the start position) and
-// "bestmove e2e4", an infinite one at "stop".
+// its best move, an infinite one at "stop": e2e4 from the start position,
+// elsewhere Black's king from a8 to a7 and back, to repeat a position.
 const told = new BroadcastChannel('mock-engine');
 const FIRST = ['e2e4', 'd2d4', 'g1f3', 'c2c4', 'b1c3'];
 
 let lines = 1;
 let searching = false;
+let best = 'e2e4';
 const say = (line) => self.postMessage({ line });
 
 // One line of input, answered as an engine would.
@@ -17,7 +19,7 @@ function answer(line) {
   told.postMessage(line);
   if (line === 'stop' && searching) {
     searching = false;
-    say('bestmove e2e4');
+    say(`bestmove ${best}`);
   } else if (line === 'uci') {
     say('id name Mock');
     say('option name Skill Level type spin default 20 min 0 max 20');
@@ -26,9 +28,13 @@ function answer(line) {
     say('uciok');
   } else if (line.startsWith('setoption name MultiPV value ')) {
     lines = Number(line.split(' ').pop());
+  } else if (line.startsWith('position ')) {
+    const moves = line.split(' moves ')[1];
+    const count = moves ? moves.split(' ').length : 0;
+    best = count === 0 ? 'e2e4' : count % 4 === 1 ? 'a8a7' : 'a7a8';
   } else if (line.startsWith('go')) {
     for (let k = 1; k <= lines; k++) say(`info depth 9 multipv ${k} score cp ${50 - 10 * k} nodes 100 pv ${FIRST[k - 1]} e7e5`);
-    if (!line.includes('infinite')) say('bestmove e2e4');
+    if (!line.includes('infinite')) say(`bestmove ${best}`);
     else searching = true;
   }
 }

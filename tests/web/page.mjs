@@ -320,6 +320,19 @@ try {
     } else {
       ok('Skill Level and MultiPV sent as the engine lists them, no Threads without isolation');
     }
+    // Threefold repetition: the person's king shuttles a1-a2, the engine's a8-a7.
+    await page.goto(base + '?fen=' + encodeURIComponent('kr6/8/8/8/8/8/8/KR6 w - - 0 1'));
+    await page.waitForSelector('body[data-engine="ready"]', { timeout: WAIT });
+    await page.select('#colour', 'white');
+    const shuttle = [['a1', 'a2'], ['a2', 'a1'], ['a1', 'a2'], ['a2', 'a1']];
+    for (let i = 0; i < shuttle.length; i++) {
+      await click(page, ...shuttle[i]);
+      await page.waitForFunction((n) => document.getElementById('moves').textContent.trim().split(/\s+/).length === n,
+        { timeout: WAIT }, 3 * (i + 1)).catch(() => {});
+    }
+    const status = await text(page, '#status');
+    if (!/^Draw by threefold repetition/.test(status)) fail(`after ${await text(page, '#moves')}: "${status}"`);
+    else ok(`${await text(page, '#moves')}: ${status}`);
     await page.close();
   }
 
