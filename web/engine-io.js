@@ -1,7 +1,7 @@
-// Standard input and output of the WebAssembly engine, added before the
-// emscripten runtime (--pre-js) and installed just before main. Reads of descriptor 0 come from here, so
-// that the engine can ask whether a line waits before it reads (see
-// platform/web.cpp).
+// Standard input of the WebAssembly engine, added before the emscripten
+// runtime (--pre-js) and installed just before main. Reads of descriptor 0
+// come from here, so that the engine can ask whether a line waits before it
+// reads (see platform/web.cpp).
 //
 // Under node: the real standard input. A second, non-blocking handle on the
 // same pipe or terminal reads ahead when asked whether input waits; what it

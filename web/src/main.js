@@ -110,6 +110,7 @@ function pgn() {
     ['Event', 'Casual game'],
     ['Site', location.host || 'local'],
     ['Date', new Date().toISOString().slice(0, 10).replace(/-/g, '.')],
+    ['Round', '-'],
     ['White', state.player === 'white' ? 'Player' : 'Quorvane'],
     ['Black', state.player === 'black' ? 'Player' : 'Quorvane'],
     ['Result', gameResult()],
