@@ -236,6 +236,19 @@ try {
   } catch (e) {
     fail(`the analysis did not follow the move: ${await text(page, '#analysis-box')}`);
   }
+  // Taken back to the start, the analysis is of Black's move again.
+  await page.waitForFunction(() => /^1\.\.\. Kf7 2\. \S+$/.test(document.getElementById('moves').textContent.trim()),
+    { timeout: WAIT }).catch(() => {});
+  await page.click('#takeback');
+  try {
+    await page.waitForFunction(() => {
+      const li = document.querySelector('#analysis-lines li .pv');
+      return document.getElementById('moves').textContent.trim() === '' && li && /^1\.\.\. K/.test(li.textContent);
+    }, { timeout: WAIT });
+    ok(`taken back, the analysis follows: ${await text(page, '#analysis-lines li .pv')}`);
+  } catch (e) {
+    fail(`after take back: moves "${await text(page, '#moves')}", analysis ${await text(page, '#analysis-box')}`);
+  }
   await page.click('#analysis');
   if (!(await page.$eval('#analysis-box', (e) => e.hidden))) fail('Analysis pressed again leaves the analysis shown');
   await page.close();
