@@ -265,6 +265,13 @@ try {
   // A promotion chosen: the pawn becomes a knight (a black pawn stays, so
   // that the material suffices and the engine replies).
   page = await open('?fen=' + encodeURIComponent('2k5/P7/8/8/8/8/7p/4K3 w - - 0 1'));
+  // Cancelled first: the pawn stays, no move made.
+  await click(page, 'a7', 'a8');
+  await page.waitForSelector('#promotion:not([hidden])', { timeout: WAIT });
+  await page.click('#promotion-cancel');
+  if ((await text(page, '#moves')) !== '' || !(await page.$eval('#promotion', (e) => e.hidden))) {
+    fail(`a cancelled promotion leaves moves "${await text(page, '#moves')}"`);
+  }
   await click(page, 'a7', 'a8');
   await page.waitForSelector('#promotion:not([hidden])', { timeout: WAIT });
   await page.screenshot({ path: join(out, 'promotion.png') });

@@ -149,23 +149,38 @@ function isPromotion(from, to) {
   return piece && piece.type === 'p' && (to[1] === '8' || to[1] === '1');
 }
 
+const PROMOTION_FIGURES = { white: { q: '♕', r: '♖', b: '♗', n: '♘' }, black: { q: '♛', r: '♜', b: '♝', n: '♞' } };
+
+// The piece chosen, or null when the choice is cancelled (the pawn goes back).
 function choosePromotion(colour) {
+  board.set({ movable: { color: undefined } }); // no other move while choosing
   return new Promise((resolve) => {
     const box = $('promotion');
     box.hidden = false;
-    box.querySelectorAll('button').forEach((b) => {
-      b.textContent = { q: colour === 'white' ? '♕' : '♛', r: colour === 'white' ? '♖' : '♜', b: colour === 'white' ? '♗' : '♝', n: colour === 'white' ? '♘' : '♞' }[b.dataset.piece];
-      b.onclick = () => {
-        box.hidden = true;
-        resolve(b.dataset.piece);
-      };
+    const done = (piece) => {
+      box.hidden = true;
+      document.removeEventListener('keydown', onKey);
+      resolve(piece);
+    };
+    const onKey = (e) => e.key === 'Escape' && done(null);
+    document.addEventListener('keydown', onKey);
+    box.querySelectorAll('button[data-piece]').forEach((b) => {
+      b.textContent = PROMOTION_FIGURES[colour][b.dataset.piece];
+      b.onclick = () => done(b.dataset.piece);
     });
+    $('promotion-cancel').onclick = () => done(null);
   });
 }
 
 async function userMove(from, to) {
   let promotion;
-  if (isPromotion(from, to)) promotion = await choosePromotion(state.player);
+  if (isPromotion(from, to)) {
+    promotion = await choosePromotion(state.player);
+    if (!promotion) {
+      refreshBoard();
+      return;
+    }
+  }
   try {
     state.game.move({ from, to, promotion });
   } catch (e) {
