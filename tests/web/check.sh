@@ -2,8 +2,10 @@
 # The WebAssembly build where it runs: the engine and its tools under node
 # (perft on the standard positions against the published counts and the
 # native build's divides, the evaluation and search signatures of the native
-# build, the protocol tests of both protocols over pipes), then the page in
-# headless chromium, driven as a person would (tests/web/page.mjs).
+# build, the protocol tests of both protocols over pipes); threads with a
+# reader blocking on input, under node and in a browser's worker
+# (threads-probe.cpp); then the page in headless chromium, driven as a
+# person would (tests/web/page.mjs).
 # Usage: check.sh [BUILD_DIR]
 #   BUILD_DIR: made by make web (build-web); the native build in build/ is
 #   the reference, and its transcript runner drives the node engine.
@@ -75,6 +77,17 @@ if em++ -O2 -pthread -sPROXY_TO_PTHREAD -sPTHREAD_POOL_SIZE=5 -sINITIAL_MEMORY=6
     echo "threads: four under node report while the reader blocks"
 else
     fail "threads probe does not build: $(tail -n 5 "$logs/threads.log")"
+fi
+# The same in a Web Worker of chromium, the reader waiting on a ring that
+# the page writes into.
+mkdir -p "$dir/engine/probe"
+if em++ -O2 -DQUORVANE_PROBE_BROWSER -pthread -sPROXY_TO_PTHREAD -sPTHREAD_POOL_SIZE=5 -sINITIAL_MEMORY=67108864 \
+    -sENVIRONMENT=worker -sMODULARIZE=1 -sEXPORT_NAME=Probe -sEXPORTED_RUNTIME_METHODS=wasmMemory \
+    tests/web/threads-probe.cpp -o "$dir/engine/probe/threads-probe.js" 2>"$logs/threads-browser-build.log"; then
+    cp tests/web/threads-probe-worker.js "$dir/engine/probe/"
+    protocol threads-browser timeout 120 node tests/web/threads-browser.mjs "$dir" /engine/probe
+else
+    fail "threads probe for the browser does not build: $(tail -n 5 "$logs/threads-browser-build.log")"
 fi
 
 # The page's reading of info lines and its notation.

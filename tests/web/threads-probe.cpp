@@ -1,12 +1,18 @@
-// Threads under node as the engine will use them: a reader thread blocks on
-// reads of standard input and feeds a queue; "go" starts four worker
-// threads that count and report while the reader blocks; "stop" ends them.
-// Built by check.sh with -pthread -sPROXY_TO_PTHREAD: main() runs in a
-// thread of its own, and node's main thread stays free for what threads
-// hand to it (their output, the start of a thread). The reader reads with
-// node's fs in its own thread: a read through emscripten's files would be
-// handed to node's main thread and block it, and with it every thread's
-// output and start, until a line came.
+// Threads as the engine will use them, under node and in a browser's Web
+// Worker: a reader thread blocks on reads of its input and feeds a queue;
+// "go" starts four worker threads that count and report while the reader
+// blocks; "stop" ends them. Built by check.sh with -pthread
+// -sPROXY_TO_PTHREAD: main() runs in a thread of its own, and the program's
+// first thread (node's main thread, or the Web Worker's) stays free for what
+// threads hand to it (their output, the start of a thread). So the reader
+// must not read through emscripten's files, which hand the read to that
+// first thread and would block it, and with it every thread's output and
+// start, until a line came.
+// Under node the reader reads with node's fs in its own thread. In the
+// browser it waits on a ring in the program's own memory, which is shared
+// with the page: two counters (bytes written, bytes read) and the bytes;
+// probeRing() gives its address, and the page writes lines into it and
+// wakes the reader with Atomics.notify.
 #include <emscripten.h>
 
 #include <atomic>
@@ -18,6 +24,26 @@
 #include <thread>
 #include <vector>
 
+#ifdef QUORVANE_PROBE_BROWSER
+static const int RING_BYTES = 1 << 16;
+static struct {
+    int written, read; // the page's Int32Array over these, by index 0 and 1
+    unsigned char bytes[RING_BYTES];
+} ring;
+
+extern "C" EMSCRIPTEN_KEEPALIVE void *probeRing() { return &ring; }
+
+static int readInput(char *buf, int size) {
+    int read = __atomic_load_n(&ring.read, __ATOMIC_SEQ_CST);
+    int written;
+    while ((written = __atomic_load_n(&ring.written, __ATOMIC_SEQ_CST)) == read)
+        __builtin_wasm_memory_atomic_wait32(&ring.written, written, -1);
+    int n = written - read < size ? written - read : size;
+    for (int i = 0; i < n; i++) buf[i] = char(ring.bytes[(read + i) % RING_BYTES]);
+    __atomic_store_n(&ring.read, read + n, __ATOMIC_SEQ_CST);
+    return n;
+}
+#else
 EM_JS(int, readInput, (char *buf, int size), {
   var fs = require('fs');
   var bytes = Buffer.alloc(size);
@@ -33,6 +59,7 @@ EM_JS(int, readInput, (char *buf, int size), {
     }
   }
 });
+#endif
 
 static std::mutex lock;
 static std::condition_variable arrived;
