@@ -104,6 +104,11 @@ async function drag(page, from, to) {
   await page.mouse.move(b.x, b.y, { steps: 5 });
   await page.mouse.up();
 }
+// A screenshot once the board's animation (250 ms) is over.
+async function shot(page, name) {
+  await new Promise((r) => setTimeout(r, 400));
+  await page.screenshot({ path: join(out, name) });
+}
 const text = (page, sel) => page.$eval(sel, (e) => e.textContent.trim());
 async function waitMoves(page, pattern, what) {
   try {
@@ -136,7 +141,7 @@ try {
   ok(`page ready in ${page.readyMs} ms`);
   const isolated = await page.evaluate(() => crossOriginIsolated);
   if (isolated !== (mode === 'isolated')) fail(`crossOriginIsolated is ${isolated} on the ${mode} server`);
-  await page.screenshot({ path: join(out, 'start.png') });
+  await shot(page, 'start.png');
   await click(page, 'e2', 'e4');
   let moves = await waitMoves(page, /^1\. e4 \S+$/, 'after e4 by clicks');
   if (moves) {
@@ -171,7 +176,7 @@ try {
   const count = game && game.board().flat().filter(Boolean).length;
   if (pieces !== count) fail(`the board shows ${pieces} pieces, the position has ${count}`);
   else ok(`the board shows the ${count} pieces of the position`);
-  await page.screenshot({ path: join(out, 'game.png') });
+  await shot(page, 'game.png');
 
   // The FEN copied is the position of the move list.
   const context = browser.defaultBrowserContext();
@@ -223,7 +228,7 @@ try {
   } catch (e) {
     fail(`no analysis to depth 6: "${await text(page, '#analysis-box')}"`);
   }
-  await page.screenshot({ path: join(out, 'analysis.png') });
+  await shot(page, 'analysis.png');
   // It follows the position: after Black's move the best line is White's.
   await click(page, 'e8', 'f7');
   await page.waitForFunction(() => /1\.\.\. Kf7/.test(document.getElementById('moves').textContent), { timeout: WAIT });
@@ -259,7 +264,7 @@ try {
   const shown = await page.$eval('#fen', (e) => e.value);
   if (!/not a valid FEN/.test(message) || shown !== START) fail(`bad FEN: message "${message}", position ${shown}`);
   else ok(`bad FEN: "${message}"`);
-  await page.screenshot({ path: join(out, 'bad-fen.png') });
+  await shot(page, 'bad-fen.png');
   await page.close();
 
   // A promotion chosen: the pawn becomes a knight (a black pawn stays, so
@@ -274,7 +279,7 @@ try {
   }
   await click(page, 'a7', 'a8');
   await page.waitForSelector('#promotion:not([hidden])', { timeout: WAIT });
-  await page.screenshot({ path: join(out, 'promotion.png') });
+  await shot(page, 'promotion.png');
   await page.click('#promotion button[data-piece="n"]');
   moves = await waitMoves(page, /^1\. a8=N \S+$/, 'promotion to a knight');
   if (moves) ok(`promotion chosen: ${moves}`);
@@ -372,7 +377,7 @@ try {
     } catch (e) {
       fail(`${from}-${to} from ${fen}: the status says "${await text(page, '#status')}"`);
     }
-    if (pattern.source.startsWith('^Checkmate')) await page.screenshot({ path: join(out, 'mate.png') });
+    if (pattern.source.startsWith('^Checkmate')) await shot(page, 'mate.png');
     await page.close();
   }
 } catch (e) {
