@@ -13,14 +13,18 @@
 // Defined in web/engine-io.js, which the link puts before the runtime.
 EM_JS(int, webInputWaiting, (), { return Module.quorvaneInputWaiting() ? 1 : 0; });
 EM_JS(int, webOutputIsTerminal, (), { return Module.quorvaneOutputIsTerminal() ? 1 : 0; });
+EM_JS(void, webIgnoreInterrupt, (), {
+  if (ENVIRONMENT_IS_NODE) process.on('SIGINT', () => {});
+});
 
 void makeStreamsUnbuffered() {
     setvbuf(stdout, nullptr, _IONBF, 0);
     setvbuf(stdin, nullptr, _IONBF, 0);
 }
 
-// Neither node's Ctrl+C nor a page reaches the program as a signal.
-void ignoreInterrupt() {}
+// Under node the interrupt would end the program: node is told to ignore it.
+// A page sends no signals.
+void ignoreInterrupt() { webIgnoreInterrupt(); }
 
 bool outputIsTerminal() { return webOutputIsTerminal() != 0; }
 

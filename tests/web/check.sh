@@ -52,6 +52,29 @@ echo "${bench##*$'\n'} (node)"
 sig=$("$engine" bench 8 | tail -n 1)
 [[ "$sig" == "bench: 9372136 nodes "* ]] || fail "quorvane-node.js bench 8: $sig, not 9372136 nodes"
 
+# The interrupt (an interface's, or Ctrl+C) leaves the node engine running,
+# as it does the native one: it still answers after it.
+fifo=$dir/interrupt.fifo
+rm -f "$fifo" && mkfifo "$fifo"
+trap '' PIPE # an engine that ended must not end this script with it
+# A command started in the background of a script ignores the interrupt
+# already; env gives the engine the default action back.
+env --default-signal=INT "$engine" <"$fifo" >"$dir/interrupt.out" 2>&1 &
+pid=$!
+exec 7>"$fifo"
+echo uci >&7
+for _ in $(seq 100); do grep -q uciok "$dir/interrupt.out" && break; sleep 0.1; done
+kill -INT "$pid" 2>/dev/null
+sleep 0.5
+echo isready >&7 2>/dev/null
+for _ in $(seq 100); do grep -q readyok "$dir/interrupt.out" && break; sleep 0.1; done
+echo quit >&7 2>/dev/null
+exec 7>&-
+wait "$pid" 2>/dev/null
+trap - PIPE
+grep -q readyok "$dir/interrupt.out" || fail "the node engine ended on an interrupt: $(tail -n 3 "$dir/interrupt.out")"
+rm -f "$fifo"
+
 # Each test into a log of its own in the build folder.
 logs=$dir/logs
 mkdir -p "$logs"
