@@ -25,7 +25,7 @@ MATCH_JOBS ?= $(shell n=$$(( $$(nproc) / 3 )); [ $$n -gt 0 ] && echo $$n || echo
 # make fuzz: seconds per libFuzzer target.
 SECONDS ?= 600
 
-.PHONY: all run check build build32 asan tsan fuzzbuild win64 win32 arm64 deb dist dist-source dist-win64 dist-win32 match fuzz install uninstall clean
+.PHONY: all run check build build32 asan tsan fuzzbuild win64 win32 arm64 web serve-web deb dist dist-source dist-win64 dist-win32 match fuzz install uninstall clean
 
 all: build build32
 
@@ -69,6 +69,23 @@ arm64:
 	cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64.cmake $(CROSS_FLAGS) >/dev/null
 	cmake --build build-arm64 -j $(JOBS)
 
+# make web: in build-web/, the page (index.html and all it loads, offline)
+# and quorvane-node.js, the same WebAssembly engine for node; the engine's
+# tools for node in build-web/engine/. The page's libraries come from npm
+# (web/package-lock.json). make serve-web: the page on localhost with the
+# cross-origin isolation headers, PORT=8080 by default.
+# Debian's emscripten reads Debian's acorn from NODE_PATH.
+web serve-web: export NODE_PATH ?= /usr/share/nodejs
+PORT ?= 8080
+web:
+	emcmake cmake -S . -B build-web/engine -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-web/engine -j $(JOBS)
+	install -m 755 build-web/engine/quorvane.js build-web/quorvane-node.js
+	cd web && { [ -d node_modules ] || npm ci --no-audit --no-fund; } && node build.mjs ../build-web
+
+serve-web: web
+	node tools/serve-web.mjs build-web $(PORT)
+
 # make dist: in build-dist/, the source tarball and a zip per Windows word
 # size: the engine, the README and the licence as text, and a sample book
 # of the engine's own games.
@@ -108,7 +125,7 @@ fuzzbuild:
 run: build
 	build/quorvane
 
-check: build build32 asan tsan fuzzbuild win64 win32 arm64 deb dist
+check: build build32 asan tsan fuzzbuild win64 win32 arm64 web deb dist
 	bash tests/run-all.sh
 
 match: build
@@ -128,4 +145,4 @@ uninstall:
 	rm -f $(DESTDIR)$(BINDIR)/quorvane $(DESTDIR)$(MANDIR)/quorvane.6 $(DESTDIR)$(PLUGINDIR)/quorvane.eng
 
 clean:
-	rm -rf build build32 build-asan build-tsan build-fuzz build-win64 build-win32 build-arm64 build-dist build-deb
+	rm -rf build build32 build-asan build-tsan build-fuzz build-win64 build-win32 build-arm64 build-web build-dist build-deb

@@ -1,6 +1,6 @@
 // What the engine asks of the system it runs on. Each system has its own
-// source file (posix.cpp, windows.cpp); the build picks one. Nothing above
-// this folder includes a system header.
+// source file (posix.cpp, windows.cpp, web.cpp); the build picks one.
+// Nothing above this folder includes a system header.
 #pragma once
 
 #include <cstddef>
