@@ -70,17 +70,23 @@ arm64:
 	cmake --build build-arm64 -j $(JOBS)
 
 # make web: in build-web/, the page (index.html and all it loads, offline)
-# and quorvane-node.js, the same WebAssembly engine for node; the engine's
-# tools for node in build-web/engine/. The page's libraries come from npm
-# (web/package-lock.json). make serve-web: the page on localhost with the
-# cross-origin isolation headers, PORT=8080 by default.
+# and quorvane-node.js, the same WebAssembly engine for node, with threads
+# (beside the script of its threads' workers); the engine's tools for node in
+# build-web/engine/. The page has the engine twice: with threads, for a page
+# served with cross-origin isolation, and without (build-web/plain), for any
+# other server. Its libraries come from npm (web/package-lock.json).
+# make serve-web: the page on localhost with the cross-origin isolation
+# headers, PORT=8080 by default.
 # Debian's emscripten reads Debian's acorn from NODE_PATH.
 web serve-web: export NODE_PATH ?= /usr/share/nodejs
 PORT ?= 8080
 web:
-	emcmake cmake -S . -B build-web/engine -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	emcmake cmake -S . -B build-web/engine -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=OFF -DQUORVANE_THREADS=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-web/engine -j $(JOBS)
-	install -m 755 build-web/engine/quorvane.js build-web/quorvane-node.js
+	emcmake cmake -S . -B build-web/plain -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=OFF -DQUORVANE_THREADS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-web/plain -j $(JOBS) --target quorvane-worker
+	install -m 755 build-web/engine/quorvane-node.js build-web/quorvane-node.js
+	install -m 644 build-web/engine/quorvane-node.worker.js build-web/quorvane-node.worker.js
 	cd web && { [ -d node_modules ] || npm ci --no-audit --no-fund; } && node build.mjs ../build-web
 
 serve-web: web

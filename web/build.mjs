@@ -1,6 +1,7 @@
 // Builds the page into the folder given (build-web): the bundle of src/,
-// the board's style sheets with the page's own, the engine's worker and its
-// WebAssembly from build-web/engine. Everything the page loads is there.
+// the board's style sheets with the page's own, the engine's worker and the
+// engine's two builds, from build-web/engine (threads) and build-web/plain.
+// Everything the page loads is there.
 import { build } from 'esbuild';
 import { copyFileSync, readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import { join, dirname } from 'node:path';
@@ -28,6 +29,9 @@ const css = ['chessground.base.css', 'chessground.brown.css', 'chessground.cburn
 writeFileSync(join(out, 'app.css'), css);
 copyFileSync(join(here, 'index.html'), join(out, 'index.html'));
 copyFileSync(join(here, 'engine-worker.js'), join(out, 'engine-worker.js'));
-for (const f of ['quorvane-worker.js', 'quorvane-worker.wasm'])
+// The engine with threads (and the script of its threads' workers), and without.
+for (const f of ['quorvane-worker.js', 'quorvane-worker.wasm', 'quorvane-worker.worker.js'])
   copyFileSync(join(out, 'engine', f), join(out, f));
+for (const f of ['quorvane-plain.js', 'quorvane-plain.wasm'])
+  copyFileSync(join(out, 'plain', f), join(out, f));
 console.log(`page: ${out}/index.html`);

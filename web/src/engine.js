@@ -2,15 +2,22 @@
 // lines to send and a callback for every line back; it ends at the line
 // that answers it ("bestmove" for a search, "uciok" for "uci").
 //
-// With cross-origin isolation (SharedArrayBuffer), one engine lives as long
-// as the worker and reads its lines from a shared ring as they are written:
-// stop() sends "stop" and the search answers with its best move; the tables
-// stay from one search to the next. Without it, every run starts an engine
-// of its own that ends with its input, and stop() ends the worker at once
-// (a search there cannot hear a message) and starts another.
+// With cross-origin isolation (SharedArrayBuffer), the engine with threads:
+// one lives as long as the worker, and reads its lines from a ring in its
+// own memory, which its worker hands the page, as they are written: stop()
+// sends "stop" and the search answers with its best move; the tables stay
+// from one search to the next. Without it, the engine without threads:
+// every run starts an engine of its own that ends with its input, and
+// stop() ends the worker at once (a search there cannot hear a message) and
+// starts another.
 
 let compiledModule = null;
-const RING_BYTES = 1 << 16;
+const RING_BYTES = 1 << 16; // as platform/web.cpp has it
+
+// The WebAssembly of the engine that this page can run.
+export function engineWasm(shared = globalThis.crossOriginIsolated === true) {
+  return shared ? 'quorvane-worker.wasm' : 'quorvane-plain.wasm';
+}
 
 // The engine compiled once for every worker of the page.
 export async function compileEngine(url) {
@@ -40,34 +47,39 @@ export class Engine {
       event.preventDefault();
       this.lost(event.message || 'engine worker failed');
     };
-    this.worker.postMessage({ module: this.module });
+    this.worker.postMessage({ module: this.module, threads: this.shared });
     this.spoken = false; // whether the engine has had "uci", its first line
-    if (this.shared) {
-      this.ring = new SharedArrayBuffer(8 + RING_BYTES);
-      this.counters = new Int32Array(this.ring, 0, 2);
-      this.bytes = new Uint8Array(this.ring, 8);
-      this.backlog = [];
-      this.worker.postMessage({ shared: this.ring });
-    }
+    this.counters = null; // the engine's input ring, once its worker has told where
+    this.backlog = [];
   }
 
-  // Lines into the shared ring; what does not fit waits for the engine to read.
+  // Lines into the engine's input ring; what does not fit, or comes before
+  // the ring is known, waits.
   write(lines) {
     this.backlog.push(...new TextEncoder().encode(lines.map((l) => l + '\n').join('')));
-    const flush = () => {
-      const written = Atomics.load(this.counters, 0);
-      const room = RING_BYTES - (written - Atomics.load(this.counters, 1));
-      const n = Math.min(room, this.backlog.length);
-      for (let i = 0; i < n; i++) this.bytes[(written + i) % RING_BYTES] = this.backlog[i];
-      this.backlog.splice(0, n);
-      Atomics.store(this.counters, 0, written + n);
-      Atomics.notify(this.counters, 0);
-      if (this.backlog.length) setTimeout(flush, 10);
-    };
-    flush();
+    this.flush();
+  }
+
+  flush() {
+    clearTimeout(this.flushTimer);
+    if (!this.counters || !this.backlog.length) return;
+    const written = Atomics.load(this.counters, 0);
+    const room = RING_BYTES - (written - Atomics.load(this.counters, 1));
+    const n = Math.min(room, this.backlog.length);
+    for (let i = 0; i < n; i++) this.bytes[(written + i) % RING_BYTES] = this.backlog[i];
+    this.backlog.splice(0, n);
+    Atomics.store(this.counters, 0, written + n);
+    Atomics.notify(this.counters, 0);
+    if (this.backlog.length) this.flushTimer = setTimeout(() => this.flush(), 10);
   }
 
   received(message) {
+    if (message.ring !== undefined) {
+      this.counters = new Int32Array(message.buffer, message.ring, 2);
+      this.bytes = new Uint8Array(message.buffer, message.ring + 8, RING_BYTES);
+      this.flush();
+      return;
+    }
     const run = this.current;
     if (run && message.line !== undefined) {
       run.lines.push(message.line);

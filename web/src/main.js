@@ -4,7 +4,7 @@
 // and one for the analysis, so that neither waits for the other.
 import { Chessground } from 'chessground';
 import { Chess, validateFen, DEFAULT_POSITION } from 'chess.js';
-import { Engine, compileEngine, parseInfo } from './engine.js';
+import { Engine, compileEngine, engineWasm, parseInfo } from './engine.js';
 import { moveText, scoreText, pvSan } from './notation.js';
 
 const $ = (id) => document.getElementById(id);
@@ -195,7 +195,8 @@ async function userMove(from, to) {
 // cross-origin isolation, and only for an engine that offers them.
 function threadsOption(engine) {
   if (!crossOriginIsolated || !engine.has('Threads')) return [];
-  return [`setoption name Threads value ${Math.max(1, Number($('threads').value) || 1)}`];
+  const count = Math.min(Number($('threads').max), Math.max(1, Number($('threads').value) || 1));
+  return [`setoption name Threads value ${count}`];
 }
 
 // The engine's move in the game; a search for an earlier position, if any,
@@ -340,7 +341,7 @@ async function start() {
   $('status').textContent = 'Loading the engine…';
   let module;
   try {
-    module = await compileEngine('quorvane-worker.wasm');
+    module = await compileEngine(engineWasm());
   } catch (e) {
     setMessage(`The engine could not be loaded: ${e.message}`, 'error');
     return;
@@ -354,7 +355,9 @@ async function start() {
   $('level-note').hidden = options.has('Skill Level');
   $('multipv').disabled = !options.has('MultiPV');
   $('threads-row').hidden = !(crossOriginIsolated && options.has('Threads'));
-  $('threads').value = String(Math.min(4, navigator.hardwareConcurrency || 1));
+  const most = options.has('Threads') && /\bmax (\d+)/.exec(options.get('Threads').rest);
+  if (most) $('threads').max = most[1];
+  $('threads').value = String(Math.min(4, navigator.hardwareConcurrency || 1, Number($('threads').max)));
   $('threads').onchange = () => state.analysing && analyse();
   document.body.dataset.engine = 'ready';
 
