@@ -1,6 +1,6 @@
 // A stand-in for the engine's worker in the page test: it speaks both of
-// the worker's protocols ({input}: the lines of one run; {shared}: lines
-// from the shared ring, for the life of the worker) as an engine that
+// the worker's protocols ({input}: the lines of one run; with threads:
+// lines from its input ring, for the life of the worker) as an engine that
 // offers Skill Level, MultiPV and Threads; it names every line it gets on
 // the BroadcastChannel "mock-engine", for the test to read. A search gives
 // one info line per MultiPV line (first moves from the start position) and
@@ -41,23 +41,30 @@ function answer(line) {
 
 self.onmessage = (event) => {
   const message = event.data;
-  if (message.module) {
+  if (message.module && !message.threads) {
     self.postMessage({ ready: true });
   } else if (typeof message.input === 'string') {
     lines = 1;
     for (const line of message.input.split('\n').filter(Boolean)) answer(line);
     // An infinite search never ends by itself: no end of the run then.
     if (!searching) self.postMessage({ done: true });
-  } else if (message.shared) {
-    const counters = new Int32Array(message.shared, 0, 2);
-    const ring = new Uint8Array(message.shared, 8);
+  } else if (message.module) {
+    // The engine's input ring (platform/web.cpp), here in memory of its own.
+    const buffer = new SharedArrayBuffer(16 + (1 << 16));
+    const words = new Int32Array(buffer, 0, 4);
+    const ring = new Uint8Array(buffer, 16);
+    self.postMessage({ ring: 0, buffer });
     let text = '';
     for (;;) {
-      const read = Atomics.load(counters, 1);
-      Atomics.wait(counters, 0, read);
-      const written = Atomics.load(counters, 0);
+      const events = Atomics.load(words, 3);
+      const read = Atomics.load(words, 1);
+      const written = Atomics.load(words, 0);
+      if (written === read) {
+        Atomics.wait(words, 3, events);
+        continue;
+      }
       for (let i = read; i < written; i++) text += String.fromCharCode(ring[i % ring.length]);
-      Atomics.store(counters, 1, written);
+      Atomics.store(words, 1, written);
       let at;
       while ((at = text.indexOf('\n')) >= 0) {
         answer(text.slice(0, at));

@@ -53,8 +53,8 @@ export class Engine {
     this.backlog = [];
   }
 
-  // Lines into the engine's input ring; what does not fit, or comes before
-  // the ring is known, waits.
+  // Lines into the engine's input ring (its layout in platform/web.cpp);
+  // what does not fit, or comes before the ring is known, waits.
   write(lines) {
     this.backlog.push(...new TextEncoder().encode(lines.map((l) => l + '\n').join('')));
     this.flush();
@@ -69,14 +69,15 @@ export class Engine {
     for (let i = 0; i < n; i++) this.bytes[(written + i) % RING_BYTES] = this.backlog[i];
     this.backlog.splice(0, n);
     Atomics.store(this.counters, 0, written + n);
-    Atomics.notify(this.counters, 0);
+    Atomics.add(this.counters, 3, 1);
+    Atomics.notify(this.counters, 3);
     if (this.backlog.length) this.flushTimer = setTimeout(() => this.flush(), 10);
   }
 
   received(message) {
     if (message.ring !== undefined) {
-      this.counters = new Int32Array(message.buffer, message.ring, 2);
-      this.bytes = new Uint8Array(message.buffer, message.ring + 8, RING_BYTES);
+      this.counters = new Int32Array(message.buffer, message.ring, 4);
+      this.bytes = new Uint8Array(message.buffer, message.ring + 16, RING_BYTES);
       this.flush();
       return;
     }
