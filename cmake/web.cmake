@@ -11,9 +11,12 @@ if(QUORVANE_THREADS)
   add_compile_options(-pthread)
   add_link_options(-pthread -Wno-pthreads-mem-growth)
   # main() on a thread of its own: the first thread stays free to start the
-  # others and to write their output. Six workers wait from the start (main,
-  # the input reader, four search threads); more start when asked for.
+  # others and to write their output. Workers that wait from the start: for
+  # node six (main, the input reader, four search threads), for a page three
+  # (one search thread: each worker loads the engine before the page can
+  # start); more start when asked for.
   set(QUORVANE_ENGINE_THREADS -sPROXY_TO_PTHREAD -sPTHREAD_POOL_SIZE=6)
+  set(QUORVANE_WORKER_THREADS -sPROXY_TO_PTHREAD -sPTHREAD_POOL_SIZE=3)
 endif()
 # Every program of the build is a node program, whole in one file (with
 # threads, beside the script of its workers).
@@ -23,4 +26,4 @@ set(QUORVANE_NODE_LINK -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
 set(QUORVANE_ENGINE_LINK ${QUORVANE_ENGINE_THREADS})
 # For the page: a factory module, started by the worker glue (web/engine-worker.js).
 set(QUORVANE_WORKER_LINK -sENVIRONMENT=worker -sMODULARIZE=1 -sEXPORT_NAME=QuorvaneEngine
-  -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sEXPORTED_RUNTIME_METHODS=callMain,wasmMemory ${QUORVANE_ENGINE_THREADS})
+  -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sEXPORTED_RUNTIME_METHODS=callMain,wasmMemory ${QUORVANE_WORKER_THREADS})

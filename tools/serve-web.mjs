@@ -2,7 +2,9 @@
 // cross-origin isolation that shared memory, and so threads, need in a
 // browser. Usage: node tools/serve-web.mjs [DIR] [PORT] [plain]; PORT 0
 // takes any free port; "plain" leaves the isolation headers out, as a plain
-// static server would. The first line printed is the address.
+// static server would. The first line printed is the address; with
+// SERVE_WEB_LOG=1 in the environment, every request follows as a line
+// ("GET /path"), for a test to count what the page loads.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
@@ -10,6 +12,7 @@ import { extname, join, normalize, resolve, sep } from 'node:path';
 const root = resolve(process.argv[2] || 'build-web');
 const port = Number(process.argv[3] ?? 8080);
 const isolated = process.argv[4] !== 'plain';
+const log = process.env.SERVE_WEB_LOG === '1';
 const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -29,6 +32,7 @@ const server = createServer(async (request, response) => {
     headers['Cross-Origin-Resource-Policy'] = 'same-origin';
   }
   let path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+  if (log) console.log(`${request.method} ${path}`);
   if (path.endsWith('/')) path += 'index.html';
   const file = normalize(join(root, path));
   if (file !== root && !file.startsWith(root + sep)) {

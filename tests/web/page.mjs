@@ -9,7 +9,7 @@
 // stops it with "stop"; without (plain), it starts an engine per search and
 // ends the worker to stop one: the same checks run on either.
 // Usage: node page.mjs BUILD_WEB_DIR OUTPUT_DIR [isolated|plain] [CHROMIUM]
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
@@ -36,14 +36,31 @@ function ok(text) {
   console.log(`ok: ${text}`);
 }
 
-// The server of make serve-web, on a free port.
+// The server of make serve-web, on a free port; it names every request
+// after its address, and served keeps them.
 const server = spawn(process.execPath, [join(here, '..', '..', 'tools', 'serve-web.mjs'), resolve(site), '0', mode], {
   stdio: ['ignore', 'pipe', 'inherit'],
+  env: { ...process.env, SERVE_WEB_LOG: '1' },
 });
+const served = [];
 const base = await new Promise((res, rej) => {
-  server.stdout.once('data', (d) => res(String(d).trim()));
+  let rest = '';
+  server.stdout.on('data', (d) => {
+    rest += d;
+    let at;
+    while ((at = rest.indexOf('\n')) >= 0) {
+      const line = rest.slice(0, at).trim();
+      rest = rest.slice(at + 1);
+      if (/^https?:/.test(line)) res(line);
+      else served.push(line);
+    }
+  });
   server.once('exit', () => rej(new Error('the server ended')));
 });
+const loads = (path) => served.filter((l) => l === `GET ${path}`).length;
+// The thread counts the engine takes, by its own word under node.
+const engineThreads = /option name Threads type spin default 1 min 1 max (\d+)/.exec(
+  spawnSync(process.execPath, [join(site, 'quorvane-node.js')], { input: 'uci\nquit\n', encoding: 'utf8' }).stdout);
 
 const browser = await puppeteer.launch({
   executablePath: chromium,
@@ -257,6 +274,50 @@ try {
   await page.click('#analysis');
   if (!(await page.$eval('#analysis-box', (e) => e.hidden))) fail('Analysis pressed again leaves the analysis shown');
   await page.close();
+
+  // The engine's threads. On an isolated page the engine with threads,
+  // whose every thread is a worker that loads the script of the engine's
+  // workers: the Threads control goes up to the engine's maximum, and an
+  // analysis with 6 threads starts workers for them (the player's engine
+  // needs 3 - main, the input reader, one search thread - the analyst's 8).
+  // Elsewhere the engine without threads, and no control.
+  {
+    const before = loads('/quorvane-worker.worker.js');
+    page = await open();
+    const row = !(await page.$eval('#threads-row', (e) => e.hidden));
+    if (mode === 'isolated') {
+      const most = await page.$eval('#threads', (e) => e.max);
+      if (!row) fail('no Threads control on an isolated page');
+      else if (!engineThreads || most !== engineThreads[1]) fail(`the Threads control goes to ${most}, the engine to ${engineThreads && engineThreads[1]}`);
+      await page.click('#threads', { clickCount: 3 });
+      await page.keyboard.type('6');
+      await page.click('#analysis');
+      try {
+        await page.waitForFunction(() => {
+          const m = /depth (\d+)/.exec(document.getElementById('analysis-depth').textContent);
+          return m && Number(m[1]) >= 8;
+        }, { timeout: WAIT });
+        // The workers ask for their script as they are made, the search's
+        // helpers perhaps after the first iterations.
+        const until = Date.now() + 20000;
+        while (loads('/quorvane-worker.worker.js') - before < 11 && Date.now() < until) await new Promise((r) => setTimeout(r, 100));
+        const workers = loads('/quorvane-worker.worker.js') - before;
+        if (workers < 11) fail(`an analysis with 6 threads: ${workers} engine workers loaded, not 3 + 8`);
+        else ok(`an analysis with 6 threads of at most ${most}: ${await text(page, '#analysis-depth')}, ${workers} engine workers`);
+      } catch (e) {
+        fail(`no analysis to depth 8 with 6 threads: "${await text(page, '#analysis-box')}"`);
+      }
+      await page.click('#analysis');
+    } else {
+      if (row) fail('a Threads control without cross-origin isolation');
+      if (loads('/quorvane-worker.wasm') > 0 || loads('/quorvane-plain.wasm') === 0) {
+        fail(`without isolation the page loaded ${loads('/quorvane-worker.wasm')} engines with threads, ${loads('/quorvane-plain.wasm')} without`);
+      } else {
+        ok('without isolation the engine without threads, and no Threads control');
+      }
+    }
+    await page.close();
+  }
 
   // A bad FEN: a clear message, the start position.
   page = await open('?fen=' + encodeURIComponent('rnbqkbnr/pppppppp/8/8 w KQkq - 0 1'));
