@@ -15,7 +15,8 @@
 // keeps what the info lines last said.
 //
 // Either way every output line goes back as {line}, and {done} when the
-// engine has ended.
+// engine has ended. A test may give the engine a command line as {args}
+// with either message (["bench", "8"]).
 /* global QuorvaneEngine */
 let compiled = null;
 let script = null;
@@ -51,12 +52,12 @@ self.onmessage = (event) => {
       return;
     }
     QuorvaneEngine(settings({})).then((engine) => {
-      engine.callMain([]); // main runs on a thread of its own; this returns at once
+      engine.callMain(message.args || []); // main runs on a thread of its own; this returns at once
       self.postMessage({ ring: engine._quorvaneInputRing(), buffer: engine.wasmMemory.buffer });
     }, failed);
   } else if (typeof message.input === 'string') {
     QuorvaneEngine(settings({ quorvaneInput: message.input })).then((engine) => {
-      engine.callMain([]);
+      engine.callMain(message.args || []);
       self.postMessage({ done: true });
     }, failed);
   }

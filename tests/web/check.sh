@@ -2,10 +2,11 @@
 # The WebAssembly build where it runs: the engine and its tools under node
 # (perft on the standard positions against the published counts and the
 # native build's divides, the evaluation and search signatures of the native
-# build, the protocol tests of both protocols over pipes); threads with a
-# reader blocking on input, under node and in a browser's worker
-# (threads-probe.cpp); then the page in headless chromium, driven as a
-# person would (tests/web/page.mjs).
+# build, the protocol tests of both protocols over pipes, threads among
+# them); the page's engines, with threads and without, in a worker of
+# headless chromium (tests/web/engine-browser.mjs); then the page itself,
+# driven as a person would (tests/web/page.mjs), served with cross-origin
+# isolation (the engine with threads) and without.
 # Usage: check.sh [BUILD_DIR]
 #   BUILD_DIR: made by make web (build-web); the native build in build/ is
 #   the reference, and its transcript runner drives the node engine.
@@ -85,33 +86,26 @@ protocol() {
     tail -n 1 "$logs/$name.log"
 }
 protocol transcripts build/quorvane-transcript "$engine" tests/driver/transcripts/*.txt
-for script in startup book thinking uci; do
+for script in startup book thinking uci threads; do
     protocol "$script" bash "tests/driver/${script}_test.sh" "$engine" build/quorvane-perft tests/data
 done
+protocol bench-signature bash tests/search/bench_signature_test.sh "$engine"
 
-# Threads under node: four worker threads report while a reader thread
-# blocks on standard input, before "stop" comes half a second later.
-probe=$dir/engine/threads-probe.js
-if em++ -O2 -pthread -sPROXY_TO_PTHREAD -sPTHREAD_POOL_SIZE=5 -sINITIAL_MEMORY=67108864 -sENVIRONMENT=node \
-    -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0 tests/web/threads-probe.cpp -o "$probe" 2>"$logs/threads.log"; then
-    out=$( (echo hello; echo go; sleep 0.5; echo stop; echo quit) | timeout 30 node "$probe" 2>&1)
-    expected=$'echo hello\nthread 0 counting\nthread 1 counting\nthread 2 counting\nthread 3 counting\nstopped by stop\nbye'
-    [ "$(sort <<<"$out")" = "$(sort <<<"$expected")" ] || fail "threads under node: $out"
-    echo "threads: four under node report while the reader blocks"
-else
-    fail "threads probe does not build: $(tail -n 5 "$logs/threads.log")"
-fi
-# The same in a Web Worker of chromium, the reader waiting on a ring that
-# the page writes into.
-mkdir -p "$dir/engine/probe"
-if em++ -O2 -DQUORVANE_PROBE_BROWSER -pthread -sPROXY_TO_PTHREAD -sPTHREAD_POOL_SIZE=5 -sINITIAL_MEMORY=67108864 \
-    -sENVIRONMENT=worker -sMODULARIZE=1 -sEXPORT_NAME=Probe -sEXPORTED_RUNTIME_METHODS=wasmMemory \
-    tests/web/threads-probe.cpp -o "$dir/engine/probe/threads-probe.js" 2>"$logs/threads-browser-build.log"; then
-    cp tests/web/threads-probe-worker.js "$dir/engine/probe/"
-    protocol threads-browser timeout 120 node tests/web/threads-browser.mjs "$dir" /engine/probe
-else
-    fail "threads probe for the browser does not build: $(tail -n 5 "$logs/threads-browser-build.log")"
-fi
+# The speed of threads under node, beside the native build's in the same
+# run: a 3-second search of the start position with 1 and with 4 threads,
+# the last iteration's line of each. Printed only: nothing is timed.
+speed() {
+    { printf 'uci\nsetoption name Threads value %s\nposition startpos\ngo movetime 3000\n' "$2"; sleep 5; echo quit; } |
+        "$1" 2>&1 | grep '^info depth' | tail -n 1 | sed -E 's/ pv .*//; s/ score [a-z]+ -?[0-9]+//'
+}
+for threads in 1 4; do
+    echo "threads $threads: node $(speed "$engine" "$threads"); native $(speed build/quorvane "$threads")"
+done
+
+# The page's two engines in a worker of chromium: their bench signature, and
+# threads that stop at once, through the input ring.
+protocol engine-browser timeout 900 node tests/web/engine-browser.mjs "$dir"
+grep -E '^bench: ' "$logs/engine-browser.log"
 
 # The page's reading of info lines and its notation.
 protocol notation node tests/web/notation.mjs
