@@ -26,7 +26,7 @@ MATCH_JOBS ?= $(shell n=$$(( $$(nproc) / 3 )); [ $$n -gt 0 ] && echo $$n || echo
 # make fuzz: seconds per libFuzzer target.
 SECONDS ?= 600
 
-.PHONY: all run check test deps build build32 asan tsan fuzzbuild win64 win32 arm64 deb dist dist-source dist-win64 dist-win32 match fuzz install uninstall clean
+.PHONY: all run check test deps build build32 asan tsan fuzzbuild win64 win32 arm64 web serve-web deb dist dist-source dist-win64 dist-win32 match fuzz install uninstall clean
 
 all: build build32
 
@@ -69,6 +69,29 @@ win32:
 arm64:
 	cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64.cmake $(CROSS_FLAGS) >/dev/null
 	cmake --build build-arm64 -j $(JOBS)
+
+# make web: in build-web/, the page (index.html and all it loads, offline)
+# and quorvane-node.js, the same WebAssembly engine for node, with threads
+# (beside the script of its threads' workers); the engine's tools for node in
+# build-web/engine/. The page has the engine twice: with threads, for a page
+# served with cross-origin isolation, and without (build-web/plain), for any
+# other server. Its libraries come from npm (web/package-lock.json).
+# make serve-web: the page on localhost with the cross-origin isolation
+# headers, PORT=8080 by default.
+# Debian's emscripten reads Debian's acorn from NODE_PATH.
+web serve-web: export NODE_PATH ?= /usr/share/nodejs
+PORT ?= 8080
+web:
+	emcmake cmake -S . -B build-web/engine -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=OFF -DQUORVANE_THREADS=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-web/engine -j $(JOBS)
+	emcmake cmake -S . -B build-web/plain -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=OFF -DQUORVANE_THREADS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-web/plain -j $(JOBS) --target quorvane-worker
+	install -m 755 build-web/engine/quorvane-node.js build-web/quorvane-node.js
+	install -m 644 build-web/engine/quorvane-node.worker.js build-web/quorvane-node.worker.js
+	cd web && { [ -d node_modules ] || npm ci --no-audit --no-fund; } && node build.mjs ../build-web
+
+serve-web: web
+	node tools/serve-web.mjs build-web $(PORT)
 
 # make dist: in build-dist/, the source tarball and a zip per Windows word
 # size: the engine, the README and the licence as text, and a sample book
@@ -113,7 +136,7 @@ run: build
 # root), then every build and every test. make test: the quick tier, the
 # unit and pipe tests of the 64-bit build. make deps: the packages alone.
 check: deps
-	$(MAKE) build build32 asan tsan fuzzbuild win64 win32 arm64 deb dist
+	$(MAKE) build build32 asan tsan fuzzbuild win64 win32 arm64 web deb dist
 	bash tests/run-all.sh
 
 test: build
@@ -140,4 +163,4 @@ uninstall:
 	rm -f $(DESTDIR)$(BINDIR)/quorvane $(DESTDIR)$(MANDIR)/quorvane.6 $(DESTDIR)$(PLUGINDIR)/quorvane.eng
 
 clean:
-	rm -rf build build32 build-asan build-tsan build-fuzz build-win64 build-win32 build-arm64 build-dist build-deb
+	rm -rf build build32 build-asan build-tsan build-fuzz build-win64 build-win32 build-arm64 build-web build-dist build-deb

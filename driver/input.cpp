@@ -1,15 +1,18 @@
 // Standard input, read by a thread of its own into a buffer that the
 // protocols take their lines from. The driver can so wait for a line and
 // for the end of a search at once, and lines that arrive while the engine
-// searches are read by the driver, not by the search.
+// searches are read by the driver, not by the search. A build without
+// threads reads it in the driver's own thread, between searches.
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
+#if QUORVANE_THREADS
 #include <thread>
+#endif
 
+#include "../platform/platform.h"
 #include "driver.h"
 
 namespace {
@@ -45,27 +48,45 @@ void endInput() {
     in.changed.notify_all();
 }
 
-// Byte by byte from the library's buffer, which holds what one read of the
-// system gave: a line is passed on as soon as its end arrives, zero bytes
-// and all.
+#if QUORVANE_THREADS
+// What each read of the system gives is passed on at once: a line waits as
+// soon as its end has come, zero bytes and all.
 void readStandardInput() {
     char chunk[4096];
-    size_t n = 0;
-    int c;
-    while ((c = getc(stdin)) != EOF) {
-        chunk[n++] = char(c);
-        if (c == '\n' || n == sizeof chunk) {
-            appendInput(chunk, n);
-            n = 0;
-        }
-    }
-    if (n) appendInput(chunk, n);
+    size_t n;
+    while ((n = readInputBytes(chunk, sizeof chunk)) > 0) appendInput(chunk, n);
     endInput();
+}
+#else
+// Without threads the driver reads the input itself, only when it has to
+// wait for a line: what arrives during a search is read after it.
+bool readerStarted = false;
+#endif
+
+// Waits, under the lock, until ready() holds: the reader thread's news, or
+// where there is none, reads of the input here.
+template <class Ready> void awaitInput(Input &in, std::unique_lock<std::mutex> &g, Ready ready) {
+#if QUORVANE_THREADS
+    in.changed.wait(g, ready);
+#else
+    char chunk[4096];
+    while (!ready() && readerStarted && !in.ended) {
+        const size_t n = readInputBytes(chunk, sizeof chunk);
+        in.bytes.append(chunk, n);
+        for (size_t i = 0; i < n; i++) in.lineEnds += chunk[i] == '\n';
+        in.ended = n == 0;
+    }
+    (void)g;
+#endif
 }
 
 } // namespace
 
+#if QUORVANE_THREADS
 void startInputReader() { std::thread(readStandardInput).detach(); }
+#else
+void startInputReader() { readerStarted = true; }
+#endif
 
 void feedInput(const char *text, size_t length, bool end) {
     appendInput(text, length);
@@ -85,7 +106,7 @@ bool readInputLine(char *line, int size) {
     Input &in = input();
     std::unique_lock<std::mutex> g(in.lock);
     const size_t most = size_t(size > 1 ? size - 1 : 0);
-    in.changed.wait(g, [&] { return in.lineEnds > 0 || in.ended || in.bytes.size() >= most; });
+    awaitInput(in, g, [&] { return in.lineEnds > 0 || in.ended || in.bytes.size() >= most; });
     if (in.bytes.empty()) return false; // at the end
     // As fgets: up to and with the first line end, at most size - 1 bytes.
     size_t n = in.bytes.find('\n');
@@ -107,7 +128,7 @@ bool inputLineWaiting() {
 void waitForInputOrWake() {
     Input &in = input();
     std::unique_lock<std::mutex> g(in.lock);
-    in.changed.wait(g, [&] { return in.lineEnds > 0 || in.ended || in.woken; });
+    awaitInput(in, g, [&] { return in.lineEnds > 0 || in.ended || in.woken; });
     in.woken = false;
 }
 

@@ -1,6 +1,6 @@
 // What the engine asks of the system it runs on. Each system has its own
-// source file (posix.cpp, windows.cpp); the build picks one. Nothing above
-// this folder includes a system header.
+// source file (posix.cpp, windows.cpp, web.cpp); the build picks one.
+// Nothing above this folder includes a system header.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,10 @@ void makeStreamsUnbuffered();
 void ignoreInterrupt();
 // True when standard output is a terminal or console, not a pipe or file.
 bool outputIsTerminal();
+// Up to size bytes of standard input, as much as one read of the system
+// gives: it blocks until at least one byte has come. 0 at the end of input,
+// or when the input broke.
+size_t readInputBytes(char *buffer, size_t size);
 // Milliseconds of a monotonic clock, from an arbitrary origin.
 uint64_t monotonicMs();
 // Microseconds of the same clock, for the benchmark's sums.

@@ -1,5 +1,6 @@
 // The platform layer on Linux and other POSIX systems.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,6 +20,20 @@ void makeStreamsUnbuffered() {
 void ignoreInterrupt() { signal(SIGINT, SIG_IGN); }
 
 bool outputIsTerminal() { return isatty(STDOUT_FILENO); }
+
+size_t readInputBytes(char *buffer, size_t size) {
+    for (;;) {
+        const ssize_t n = read(STDIN_FILENO, buffer, size);
+        if (n >= 0) return size_t(n);
+        if (errno == EINTR) continue;
+        // An input left non-blocking by whoever started the engine: wait for it.
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+            if (poll(&in, 1, -1) >= 0 || errno == EINTR) continue;
+        }
+        return 0;
+    }
+}
 
 uint64_t monotonicMs() {
     struct timespec now;

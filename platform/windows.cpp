@@ -32,6 +32,13 @@ bool outputIsTerminal() {
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
+// Through the C runtime's descriptor, not the handle: it keeps the mode that
+// makeStreamsUnbuffered chose, and so turns a console's "\r\n" into "\n".
+size_t readInputBytes(char *buffer, size_t size) {
+    const int n = _read(0, buffer, unsigned(size < 65536 ? size : 65536));
+    return n > 0 ? size_t(n) : 0;
+}
+
 // The performance counter in units of 1/unitsPerSecond of a second, split
 // so that the product cannot overflow.
 static uint64_t counterIn(uint64_t unitsPerSecond) {

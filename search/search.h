@@ -271,8 +271,17 @@ struct IterationJob {
 int32_t iterateDeepening(const IterationJob &job);
 
 // Search threads: the main one and its helpers, which search the same root
-// with varied depths, sharing the table, and stop with it.
+// with varied depths, sharing the table, and stop with it. A build without
+// threads (QUORVANE_THREADS 0, for a system that cannot start them) runs
+// the search in the caller's thread, to its end, inside startSearch.
+#ifndef QUORVANE_THREADS
+#define QUORVANE_THREADS 1
+#endif
+#if QUORVANE_THREADS
 constexpr int MAX_SEARCH_THREADS = 256;
+#else
+constexpr int MAX_SEARCH_THREADS = 1;
+#endif
 void setSearchThreads(int count); // clamped to 1..MAX_SEARCH_THREADS; between searches only
 int searchThreads();
 // Starts the search of the caller's board on the search threads. The

@@ -3,12 +3,14 @@
 // the same root at staggered depths, so that they fill the shared table
 // with entries the main thread meets ahead of it, and stop with it.
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <iterator>
+#if QUORVANE_THREADS
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
+#endif
 
 #include "../movegen/movegen.h"
 #include "search.h"
@@ -198,6 +200,7 @@ void updateSearchLimits(int64_t softLimit, int64_t hardLimit) {
     searchControl.limitsChanged.store(true, std::memory_order_release);
 }
 
+#if QUORVANE_THREADS
 namespace {
 
 // What moves between the caller and the main search thread: everything the
@@ -442,3 +445,38 @@ uint64_t helperNodes() {
         if (n) total += n->load(std::memory_order_relaxed);
     return total;
 }
+#else
+// The search in the caller's thread, on the caller's own records: nothing
+// moves between threads, and nothing can stop it but its own limits.
+namespace {
+int32_t inlineElapsed = 0;
+}
+
+void publishHelperNodes() {}
+
+void setSearchThreads(int) {}
+
+int searchThreads() { return 1; }
+
+void startSearch(const IterationJob &job, void (*finished)()) {
+    searchControl.stop.store(false, std::memory_order_relaxed);
+    searchControl.limitsChanged.store(false, std::memory_order_relaxed);
+    searchControl.mainNodes.store(0, std::memory_order_relaxed);
+    searchControl.rootMovesStarted.store(0, std::memory_order_relaxed);
+    searchControl.rootMove.store(0, std::memory_order_relaxed);
+    searchControl.iteration.store(0, std::memory_order_relaxed);
+    inlineElapsed = iterateDeepening(job);
+    if (finished) finished();
+}
+
+bool searchFinished() { return true; }
+
+int32_t waitForSearch() {
+    searchControl.stop.store(false, std::memory_order_relaxed);
+    return inlineElapsed;
+}
+
+void stopSearch() { searchControl.stop.store(true, std::memory_order_relaxed); }
+
+uint64_t helperNodes() { return 0; }
+#endif

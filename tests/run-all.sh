@@ -43,6 +43,7 @@ check signature        bash tests/signature.sh
 check cross-win64      bash tests/cross/check.sh build-win64
 check cross-win32      bash tests/cross/check.sh build-win32
 check cross-arm64      bash tests/cross/check.sh build-arm64
+check web              bash tests/web/check.sh build-web
 check install          bash tests/install/check.sh
 check package          bash tests/install/package.sh
 check fuzz             bash tests/fuzz/run.sh -b build-fuzz -s 30

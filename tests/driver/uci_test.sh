@@ -6,6 +6,9 @@
 # Usage: uci_test.sh ENGINE PERFT DATA_DIR
 set -u
 engine=$(readlink -f "$1")
+# Each search is let finish before the next line: a line that comes during
+# a search is read at once, and one for the engine at rest ends the search.
+session=$(readlink -f "$(dirname "$0")/../tools/uci_session.sh")
 . "$(dirname "$0")/../tools/failures.sh"
 cd "$work" || exit 1
 
@@ -23,9 +26,6 @@ go depth 6
 position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4
 go depth 4'
 
-# Each search is let finish before the next line: a line that comes during
-# a search is read at once, and one for the engine at rest ends the search.
-session=$(readlink -f "$(dirname "$0")/../tools/uci_session.sh")
 run() { printf 'uci\n%s\nquit\n' "$1" | timeout 60 bash "$session" "$engine" >"$2" 2>&1; }
 run "$search" fresh.out
 run "$before
