@@ -18,6 +18,19 @@
 
 SearchControl searchControl;
 
+// A search about to start: not stopped, no new limits, no progress yet.
+static void resetSearchControl() {
+    SearchControl &c = searchControl;
+    c.stop.store(false, std::memory_order_relaxed);
+    c.limitsChanged.store(false, std::memory_order_relaxed);
+    c.mainNodes.store(0, std::memory_order_relaxed);
+    c.rootMovesStarted.store(0, std::memory_order_relaxed);
+    c.rootMove.store(0, std::memory_order_relaxed);
+    c.iteration.store(0, std::memory_order_relaxed);
+    c.lastReport.store(false, std::memory_order_relaxed);
+    c.selDepth.store(0, std::memory_order_relaxed);
+}
+
 extern THREAD_STATE bool helperThread;
 void publishHelperNodes();
 void takeNewLimits();
@@ -391,14 +404,7 @@ void startSearch(const IterationJob &job, void (*finished)()) {
     if (p.threads.empty()) startThreads();
     static ThreadRecords *records = new ThreadRecords;
     saveRecords(*records, true);
-    searchControl.stop.store(false, std::memory_order_relaxed);
-    searchControl.limitsChanged.store(false, std::memory_order_relaxed);
-    searchControl.mainNodes.store(0, std::memory_order_relaxed);
-    searchControl.rootMovesStarted.store(0, std::memory_order_relaxed);
-    searchControl.rootMove.store(0, std::memory_order_relaxed);
-    searchControl.iteration.store(0, std::memory_order_relaxed);
-    searchControl.lastReport.store(false, std::memory_order_relaxed);
-    searchControl.selDepth.store(0, std::memory_order_relaxed);
+    resetSearchControl();
     {
         std::lock_guard<std::mutex> g(p.lock);
         p.records = records;
@@ -459,12 +465,7 @@ void setSearchThreads(int) {}
 int searchThreads() { return 1; }
 
 void startSearch(const IterationJob &job, void (*finished)()) {
-    searchControl.stop.store(false, std::memory_order_relaxed);
-    searchControl.limitsChanged.store(false, std::memory_order_relaxed);
-    searchControl.mainNodes.store(0, std::memory_order_relaxed);
-    searchControl.rootMovesStarted.store(0, std::memory_order_relaxed);
-    searchControl.rootMove.store(0, std::memory_order_relaxed);
-    searchControl.iteration.store(0, std::memory_order_relaxed);
+    resetSearchControl();
     inlineElapsed = iterateDeepening(job);
     if (finished) finished();
 }
