@@ -33,10 +33,17 @@ void checkAccepted() {
     const auto atHome = [](int kind, Colour c, Square s) {
         return (pos.kindSets[kind] & pos.colourSets[c] & squareBit[s]) != 0;
     };
-    if (pos.stateFlags & CASTLE_WK) FUZZ_CHECK(atHome(KING, WHITE, 4) && atHome(ROOK, WHITE, 7), "K");
-    if (pos.stateFlags & CASTLE_WQ) FUZZ_CHECK(atHome(KING, WHITE, 4) && atHome(ROOK, WHITE, 0), "Q");
-    if (pos.stateFlags & CASTLE_BK) FUZZ_CHECK(atHome(KING, BLACK, 60) && atHome(ROOK, BLACK, 63), "k");
-    if (pos.stateFlags & CASTLE_BQ) FUZZ_CHECK(atHome(KING, BLACK, 60) && atHome(ROOK, BLACK, 56), "q");
+    // A castling right: the king and its rook on the squares of its rule,
+    // on the home rank, the king between the rook and the other corner.
+    for (Colour c = WHITE; c <= BLACK; c++)
+        for (int kingSide = 0; kingSide <= 1; kingSide++) {
+            const CastleRule &r = castleRules[c][kingSide];
+            if (!(pos.stateFlags & r.right)) continue;
+            FUZZ_CHECK(atHome(KING, c, r.king) && atHome(ROOK, c, r.rook), "right %d of colour %d", kingSide, c);
+            FUZZ_CHECK(rankOf(r.king) == (c == WHITE ? 0 : 7) && rankOf(r.rook) == rankOf(r.king) &&
+                           (r.rook > r.king) == (kingSide == 1),
+                       "rule %d of colour %d: king %d rook %d", kingSide, c, r.king, r.rook);
+        }
 
     const Bitboard checkers = attackersOf(pos.kingSquare[side], side);
     listMoves(checkers, side, 0);
