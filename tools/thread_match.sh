@@ -134,7 +134,8 @@ threaded_white() { [ $(($1 % 2)) -eq 1 ]; }
 opening_of() { echo $(((($1 - 1) / 2) % ${#openings[@]} + 1)); }
 
 play_game() {
-    local i=$1 dir=$out/game-$i
+    local i=$1
+    local dir=$out/game-$i
     mkdir -p "$dir/threaded" "$dir/single" "$dir/home"
     local args=(-noGUI -xexit -mm -saveSettingsOnExit false
         -fcp "$engine" -fd "$dir/threaded" -fn "Quorvane ${cores}T"
@@ -155,7 +156,8 @@ play_game() {
 # Prints "score: win|loss|draw|none" (for the threaded side), "summary: ..."
 # and a "problem: ..." line per reason the game is abnormal.
 judge() {
-    local i=$1 dir=$out/game-$i colour=black problems=() result="" term="" text="" line
+    local i=$1
+    local dir=$out/game-$i colour=black problems=() result="" term="" text="" line
     threaded_white "$i" && colour=white
     local status
     status=$(cat "$dir/status" 2>/dev/null || echo "?")
