@@ -249,6 +249,25 @@ static void analysisIterationDone(int32_t elapsed) {
     if (engine.postThinking) thinkProtocol->iterationDone(elapsed);
 }
 
+// With the root in the endgame tables, the moves that give up their verdict
+// leave the search as excluded ones do; if the exclusions already made
+// leave none of the others, the tables' choice alone holds.
+static void excludeTableLosses(RootExclusions &excluded) {
+    if (!rootInTables()) return;
+    const Colour side = pos.sideToMove;
+    listMoves(attackersOf(pos.kingSquare[side], side), side, 0);
+    RootExclusions tables{}, both = excluded;
+    for (int i = 0; i < moveCount[0]; i++) {
+        const Move m = moveList[0][i];
+        if (!rootMoveExcludedByTables(m)) continue;
+        tables.moves[tables.count++] = m;
+        bool already = false;
+        for (int j = 0; j < both.count && !already; j++) already = both.moves[j] == m;
+        if (!already) both.moves[both.count++] = m;
+    }
+    excluded = searchableRootMoves(both) > 0 ? both : tables;
+}
+
 // The search on the search threads while this one reads the input: each
 // line is dealt with as the protocol asks, the first that ends the search
 // stops it, and the lines after it wait for the main loop. Once the search
@@ -259,6 +278,7 @@ static int32_t runSearch(int depthLimit, bool analysing) {
     job.lines = multiPvLines;
     job.mateMoves = searchMateMoves;
     if (exclusionsApply) job.excluded = searchExclusions;
+    excludeTableLosses(job.excluded);
     linesOfSearch = multiPvLines;
     searchThreadsRunning = true;
     noteReport();

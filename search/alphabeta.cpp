@@ -287,8 +287,6 @@ int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int be
             if (move == skip) continue;
         }
         if (ply == 0) {
-            // Endgame tables: only the root moves that keep the verdict (until the root loop takes a subset).
-            if (rootMoveExcludedByTables(move)) continue;
             if (rootExclusions.count && excludedAtRoot(move)) continue;
             // The lead is met again in its turn: it counts once.
             if (!generated || move != rootLead) stats.rootMovesStarted++;

@@ -60,7 +60,8 @@ inline bool tablebaseFits(int ply) {
 // not in the tables. The hits counter starts again from 0.
 int tablebaseRootMoves(Colour side, Move *moves, int &score);
 // tablebaseRootMoves for the present search: the moves found are the only
-// ones it searches at ply 0 (rootMoveExcluded) until the next call.
+// ones it searches at the root (the thinking step excludes the others, see
+// rootMoveExcludedByTables) until the next call.
 int filterRootByTables(Colour side);
 bool rootMoveExcludedByTables(Move m);
 // The score to show for a root search score: the tables' verdict when the
