@@ -79,7 +79,7 @@ if [ -s "$dir/game.pgn" ]; then
     esac
 fi
 
-normal_re='^((White|Black) mates|Stalemate|Draw by [Rr]epetition|Draw by [Ff]ifty [Mm]ove [Rr]ule|Insufficient material|Xboard adjudication: (Checkmate|Stalemate|50-move rule|Insufficient mating material|repetition|long game)|XBoard adjudication: repetition draw)$'
+normal_re='^((White|Black) mates|Stalemate|Draw by [Rr]epetition|Draw by [Ff]ifty [Mm]ove [Rr]ule|Insufficient material|Draw by insufficient material|Xboard adjudication: (Checkmate|Stalemate|50-move rule|Insufficient mating material|repetition|long game)|XBoard adjudication: repetition draw)$'
 if [ -n "$term" ]; then
     if [[ $term =~ $normal_re ]]; then
         case $term in
