@@ -19,9 +19,10 @@
 # each game). -O picks the opponent: fairymax, Debian's stockfish through
 # polyglot (one thread), or the engine itself over UCI through polyglot.
 #
-# Usage: run.sh [-u] [-9] [-O OPPONENT] [-e ENGINE] [-o DIR] [-t MOVES/SECONDS | -s SECONDS] [-i INC] [-x OPTIONS] [-j JOBS] [GAMES]
+# Usage: run.sh [-u] [-9] [-n] [-O OPPONENT] [-e ENGINE] [-o DIR] [-t MOVES/SECONDS | -s SECONDS] [-i INC] [-x OPTIONS] [-X OPTIONS] [-j JOBS] [GAMES]
 #   -u      the engine in UCI mode behind polyglot
 #   -9      Chess960 games
+#   -n      no pondering in any game
 #   OPPONENT  fairymax (default), stockfish or self
 #   ENGINE  the engine binary (default build/quorvane of this checkout)
 #   DIR     where the games are kept (default build/match): match.pgn, and per
@@ -33,6 +34,8 @@
 #           control: SECONDS for the whole game, INC more after each move
 #   OPTIONS with -u, UCI options of the engine, NAME=VALUE,NAME=VALUE
 #           (e.g. Threads=4,Hash=512)
+#   -X      the same for the opponent over UCI (stockfish or self), e.g.
+#           UCI_LimitStrength=true,UCI_Elo=1800
 #   JOBS    games played at once (default 1)
 #   GAMES   number of games (default 4)
 # Exit status 0 only when every game was played and ended normally.
@@ -49,6 +52,8 @@ games=4
 uci=0
 inc=""
 options=""
+opponent_options=""
+no_ponder=0
 chess960=0
 opponent=fairymax
 # Games still running after this many moves are adjudicated drawn, which
@@ -56,10 +61,11 @@ opponent=fairymax
 long_game=100
 
 usage() { sed -n '/^# Usage:/,/^# Exit/p' "$0" | sed 's/^# \{0,1\}//'; }
-while getopts u9O:e:o:t:s:i:x:j:h opt; do
+while getopts u9nO:e:o:t:s:i:x:X:j:h opt; do
     case $opt in
     u) uci=1 ;;
     9) chess960=1 ;;
+    n) no_ponder=1 ;;
     O) opponent=$OPTARG ;;
     e) engine=$OPTARG ;;
     o) out=$OPTARG ;;
@@ -67,6 +73,7 @@ while getopts u9O:e:o:t:s:i:x:j:h opt; do
     s) st=$OPTARG ;;
     i) inc=$OPTARG ;;
     x) options=$OPTARG ;;
+    X) opponent_options=$OPTARG ;;
     j) jobs=$OPTARG ;;
     *) usage; exit 2 ;;
     esac
@@ -132,7 +139,9 @@ Book = false
 ${5:-}
 EOF
 }
-ponders() { [ $((($1 - 1) / 2 % 2)) -eq 1 ]; }
+ponders() { [ $no_ponder -eq 0 ] && [ $((($1 - 1) / 2 % 2)) -eq 1 ]; }
+# ini_options NAME=VALUE,...: the same as polyglot's [Engine] lines.
+ini_options() { tr , '\n' <<<"$1" | sed -n 's/^\([^=]*\)=\(.*\)$/\1 = \2/p'; }
 
 play_game() {
     local i=$1 dir=$out/game-$i clock
@@ -147,17 +156,17 @@ play_game() {
     if [ $uci -eq 1 ]; then
         # polyglot starts the engine in its working directory and logs both
         # sides of the conversation.
-        polyglot_ini "$dir/polyglot.ini" "$engine" "$dir/engine" "$dir/polyglot.log" \
-            "$(tr , '\n' <<<"$options" | sed -n 's/^\([^=]*\)=\(.*\)$/\1 = \2/p')"
+        polyglot_ini "$dir/polyglot.ini" "$engine" "$dir/engine" "$dir/polyglot.log" "$(ini_options "$options")"
         first="$polyglot $dir/polyglot.ini"
     fi
     case $opponent in
     stockfish)
         polyglot_ini "$dir/opponent.ini" "$stockfish" "$dir/opponent" "$dir/opponent.log" "Threads = 1
-Hash = 16"
+Hash = 16
+$(ini_options "$opponent_options")"
         second="$polyglot $dir/opponent.ini" ;;
     self)
-        polyglot_ini "$dir/opponent.ini" "$engine" "$dir/opponent" "$dir/opponent.log"
+        polyglot_ini "$dir/opponent.ini" "$engine" "$dir/opponent" "$dir/opponent.log" "$(ini_options "$opponent_options")"
         second="$polyglot $dir/opponent.ini" ;;
     esac
     local variant=()
