@@ -8,10 +8,11 @@
 
 namespace {
 
-// The rating scale onto strength: a straight line through the two ends of
-// UCI_Elo's range, to be refitted from matches against a rated opponent.
-constexpr double ELO_AT_STRENGTH_0 = SKILL_ELO_MIN;
-constexpr double ELO_AT_FULL_STRENGTH = SKILL_ELO_MAX;
+// The rating scale onto strength: a straight line fitted to short matches
+// of levels 0, 5, 10 and 15 against an opponent rated on that scale, at 40
+// moves in 10 seconds; ratings above the line's top are full strength.
+constexpr double ELO_AT_STRENGTH_0 = 890;
+constexpr double ELO_AT_FULL_STRENGTH = 2140;
 
 // Lines searched at every level below full: enough that a plausible second
 // choice is among them, few enough that each stays deep.
@@ -26,7 +27,9 @@ constexpr double LEVELS_PER_DOUBLING = 2.0;
 constexpr double DEPTH_AT_STRENGTH_0 = 1.0;
 constexpr double DEPTH_PER_LEVEL = 0.5;
 // Centipawns of score difference per factor e of a line's chance, at
-// strength 0 and just below full; in between on a straight line.
+// strength 0 and just below full; in between by the square of the distance
+// from full strength, since the levels near the top are already held back
+// by the lines they search.
 constexpr double TEMPERATURE_AT_STRENGTH_0 = 160;
 constexpr double TEMPERATURE_AT_FULL = 8;
 // Scores beyond this count as this: a mate is then an advantage like any
@@ -99,8 +102,8 @@ SkillPlan planSkill(double strength, SkillRandom &random) {
     plan.depthLimit = int(whole) + (random.uniform() < depth - whole ? 1 : 0);
     if (plan.depthLimit < 1) plan.depthLimit = 1;
     if (plan.depthLimit > MAX_ITERATION) plan.depthLimit = MAX_ITERATION;
-    plan.temperature = TEMPERATURE_AT_STRENGTH_0 +
-                       (TEMPERATURE_AT_FULL - TEMPERATURE_AT_STRENGTH_0) * plan.strength / FULL_STRENGTH;
+    const double weakness = (FULL_STRENGTH - plan.strength) / FULL_STRENGTH;
+    plan.temperature = TEMPERATURE_AT_FULL + (TEMPERATURE_AT_STRENGTH_0 - TEMPERATURE_AT_FULL) * weakness * weakness;
     return plan;
 }
 

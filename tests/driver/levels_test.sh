@@ -87,17 +87,18 @@ for bad in "${bad_xboard[@]}"; do
     said=$(grep -c "^Error (.*): option $bad\$" <<<"$out")
     [ "$said" -eq 1 ] || fail "xboard option $bad: $said lines of refusal"
 done
-# Through xboard, with check options as 1 and 0: the weakest level through
-# UCI_Elo searches one ply; the level alone set to 0 then has no say.
+# Through xboard, with check options as 1 and 0: the lowest UCI_Elo holds
+# the search below the 8 plies of full strength, over the level; the level
+# set to 0 has its say again once strength is no longer limited.
 thinking_depth() { awk '/^ *[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ / { d = $1 } /^move / { print d; exit }'; }
-xb_depth() { # option lines -> the deepest thinking line before the move of "sd 5"
-    { printf 'xboard\nprotover 2\npost\nsd 5\n%s\nsetboard %s\ngo\n' "$1" "${middlegames[1]}"; sleep 3; echo quit; } |
+xb_depth() { # option lines -> the deepest thinking line before the move of "sd 8"
+    { printf 'xboard\nprotover 2\npost\nsd 8\n%s\nsetboard %s\ngo\n' "$1" "${middlegames[1]}"; sleep 4; echo quit; } |
         timeout 60 "$engine" 2>&1 | thinking_depth
 }
-got=$(xb_depth $'option UCI_LimitStrength=1\noption UCI_Elo=1350')
-[ "$got" = 1 ] || fail "xboard at UCI_Elo 1350: depth $got shown, 1 expected"
+got=$(xb_depth $'option Skill Level=20\noption UCI_LimitStrength=1\noption UCI_Elo=1350')
+[ "${got:-9}" -lt 8 ] || fail "xboard at UCI_Elo 1350 over level 20: depth ${got:-none} shown, less than 8 expected"
 got=$(xb_depth $'option Skill Level=0\noption UCI_LimitStrength=1\noption UCI_Elo=2500')
-[ "$got" = 5 ] || fail "xboard at UCI_Elo 2500 over level 0: depth $got shown, 5 expected"
+[ "$got" = 8 ] || fail "xboard at UCI_Elo 2500 over level 0: depth $got shown, 8 expected"
 got=$(xb_depth $'option Skill Level=0\noption UCI_LimitStrength=1\noption UCI_LimitStrength=0')
 [ "$got" = 1 ] || fail "xboard at level 0, strength no longer limited: depth $got shown, 1 expected"
 

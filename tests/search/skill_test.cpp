@@ -22,14 +22,23 @@ RootLine lineOf(int score, int depth = 5, bool partial = false, Move first = 1) 
 }
 
 TEST(Skill, EloMapsOntoStrengthWithinItsRange) {
-    struct Case {
-        int elo;
-        double strength;
-    } cases[] = {{SKILL_ELO_MIN, 0.0}, {SKILL_ELO_MAX, FULL_STRENGTH}, {SKILL_ELO_MIN - 400, 0.0},
-                 {SKILL_ELO_MAX + 400, FULL_STRENGTH}, {(SKILL_ELO_MIN + SKILL_ELO_MAX) / 2, FULL_STRENGTH / 2}};
-    for (const Case &c : cases) EXPECT_NEAR(strengthOfElo(c.elo), c.strength, 0.01) << c.elo;
-    for (int elo = SKILL_ELO_MIN; elo < SKILL_ELO_MAX; elo++)
-        ASSERT_LT(strengthOfElo(elo), strengthOfElo(elo + 1)) << elo;
+    // The top of the range, UCI_Elo's default, is full strength; the bottom
+    // is a weaker level; beyond the range, as at its ends.
+    EXPECT_EQ(strengthOfElo(SKILL_ELO_MAX), FULL_STRENGTH);
+    EXPECT_EQ(strengthOfElo(SKILL_ELO_MAX + 400), FULL_STRENGTH);
+    EXPECT_LT(strengthOfElo(SKILL_ELO_MIN), FULL_STRENGTH / 2);
+    EXPECT_EQ(strengthOfElo(SKILL_ELO_MIN - 400), strengthOfElo(SKILL_ELO_MIN));
+    // Never weaker for a higher rating, stronger over any hundred points
+    // until full strength, always within the scale.
+    for (int elo = SKILL_ELO_MIN; elo < SKILL_ELO_MAX; elo++) {
+        const double s = strengthOfElo(elo);
+        ASSERT_GE(s, 0.0);
+        ASSERT_LE(s, FULL_STRENGTH);
+        ASSERT_LE(s, strengthOfElo(elo + 1)) << elo;
+        if (s < FULL_STRENGTH && elo + 100 <= SKILL_ELO_MAX) {
+            ASSERT_LT(s, strengthOfElo(elo + 100)) << elo;
+        }
+    }
 }
 
 TEST(Skill, LimitStrengthChoosesEloOverTheLevel) {
@@ -40,7 +49,8 @@ TEST(Skill, LimitStrengthChoosesEloOverTheLevel) {
     s.limitStrength = true;
     EXPECT_EQ(skillStrength(s), FULL_STRENGTH); // UCI_Elo at its default, the top
     s.elo = SKILL_ELO_MIN;
-    EXPECT_EQ(skillStrength(s), 0.0);
+    EXPECT_EQ(skillStrength(s), strengthOfElo(SKILL_ELO_MIN));
+    EXPECT_LT(skillStrength(s), FULL_STRENGTH);
     s.limitStrength = false;
     EXPECT_EQ(skillStrength(s), 7.0);
 }
