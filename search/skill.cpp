@@ -8,11 +8,16 @@
 
 namespace {
 
-// The rating scale onto strength: a straight line fitted to short matches
-// of levels 0, 5, 10 and 15 against an opponent rated on that scale, at 40
-// moves in 10 seconds; ratings above the line's top are full strength.
-constexpr double ELO_AT_STRENGTH_0 = 890;
-constexpr double ELO_AT_FULL_STRENGTH = 2140;
+// The rating scale onto strength: straight lines between measured points,
+// from matches at 40 moves in 10 seconds against an opponent rated on that
+// scale; below the first point strength 0, above the last full strength.
+// The levels rise about evenly to 15; above, the clock more than the level
+// holds the search back, and the rating rises little.
+struct EloPoint {
+    double elo;
+    double strength;
+};
+constexpr EloPoint ELO_SCALE[] = {{860, 0}, {1820, 15}, {1920, FULL_STRENGTH}};
 
 // Lines searched at every level below full: enough that a plausible second
 // choice is among them, few enough that each stays deep.
@@ -51,8 +56,13 @@ SkillSettings skillSettings;
 
 double strengthOfElo(int elo) {
     const double e = elo < SKILL_ELO_MIN ? SKILL_ELO_MIN : elo > SKILL_ELO_MAX ? SKILL_ELO_MAX : elo;
-    const double s = FULL_STRENGTH * (e - ELO_AT_STRENGTH_0) / (ELO_AT_FULL_STRENGTH - ELO_AT_STRENGTH_0);
-    return s < 0 ? 0 : s > FULL_STRENGTH ? FULL_STRENGTH : s;
+    constexpr int points = int(sizeof ELO_SCALE / sizeof ELO_SCALE[0]);
+    if (e <= ELO_SCALE[0].elo) return ELO_SCALE[0].strength;
+    for (int i = 1; i < points; i++) {
+        const EloPoint &a = ELO_SCALE[i - 1], &b = ELO_SCALE[i];
+        if (e < b.elo) return a.strength + (b.strength - a.strength) * (e - a.elo) / (b.elo - a.elo);
+    }
+    return FULL_STRENGTH;
 }
 
 double skillStrength(const SkillSettings &s) {
