@@ -233,6 +233,9 @@ struct ThinkProtocol {
 constexpr int STATUS_WAKE_MS = 500;
 // Lines of the next searches (the MultiPV option).
 extern int multiPvLines;
+// The level of play set holds for the next game search: false for one that
+// only studies the position (UCI's infinite and mate searches).
+extern bool levelsApply;
 // Root moves the next searches leave out (UCI's searchmoves, xboard's
 // exclude), and the mate the next search is after (UCI's "go mate"; 0: none).
 extern RootExclusions searchExclusions;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../search/skill.h"
 #include "../search/tablebase.h"
 #include "driver.h"
 
@@ -98,6 +99,25 @@ bool applyMultiPv(const EngineOption &o) {
     return true;
 }
 
+// Levels of play: read when a search starts.
+bool applySkillLevel(const EngineOption &o) {
+    skillSettings.level = int(o.value);
+    return true;
+}
+bool applyLimitStrength(const EngineOption &o) {
+    skillSettings.limitStrength = o.value != 0;
+    return true;
+}
+bool applyElo(const EngineOption &o) {
+    skillSettings.elo = int(o.value);
+    return true;
+}
+bool applyRandomSeed(const EngineOption &o) {
+    seedSkillRandom(uint64_t(o.value));
+    return true;
+}
+constexpr int64_t RANDOM_SEED_MAX = 2147483647;
+
 EngineOption OPTIONS[] = {
     // UCI's own two first, in the order interfaces have always seen them.
     {"Ponder", OPTION_CHECK, 0, 1, 0, "", PROTOCOL_UCI, applyPonder, false, 0, "", false, 0},
@@ -116,6 +136,13 @@ EngineOption OPTIONS[] = {
     {"Syzygy50MoveRule", OPTION_CHECK, 0, 1, 1, "", TABLE_PROTOCOLS, applyRule50, true, 1, "", false, 0},
     {"SyzygyProbeLimit", OPTION_SPIN, 0, PROBE_LIMIT_MAX, PROBE_LIMIT_MAX, "", TABLE_PROTOCOLS, applyProbeLimit, true,
      PROBE_LIMIT_MAX, "", false, 0},
+    {"Skill Level", OPTION_SPIN, SKILL_LEVEL_MIN, SKILL_LEVEL_MAX, SKILL_LEVEL_MAX, "", PROTOCOL_BOTH, applySkillLevel,
+     true, SKILL_LEVEL_MAX, "", false, 0},
+    {"UCI_LimitStrength", OPTION_CHECK, 0, 1, 0, "", PROTOCOL_BOTH, applyLimitStrength, true, 0, "", false, 0},
+    {"UCI_Elo", OPTION_SPIN, SKILL_ELO_MIN, SKILL_ELO_MAX, SKILL_ELO_MAX, "", PROTOCOL_BOTH, applyElo, true,
+     SKILL_ELO_MAX, "", false, 0},
+    // 0: a seed from the clock, other mistakes in every game.
+    {"Random Seed", OPTION_SPIN, 0, RANDOM_SEED_MAX, 0, "", PROTOCOL_BOTH, applyRandomSeed, true, 0, "", false, 0},
 };
 
 const char *kindWord(OptionKind k, int protocol) {

@@ -3,7 +3,9 @@
 // iterations without clock or move until input or the search's end.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "../search/skill.h"
 #include "../search/tablebase.h"
 #include "driver.h"
 
@@ -129,7 +131,12 @@ void restartSearch() { restartWanted = true; }
 
 static int linesOfSearch = 1; // the lines the running or last search was asked for
 
-int linesToShow() { return linesOfSearch > 1 ? rootLineCount : 1; }
+// A weaker level searches more lines than it shows.
+int linesToShow() { return linesOfSearch > 1 ? (rootLineCount < linesOfSearch ? rootLineCount : linesOfSearch) : 1; }
+
+bool levelsApply = true;
+// The level of the game search under way, settled at its start.
+static SkillPlan skillPlan;
 
 // Output and the periodic status lines are for a display: the time of the
 // last line it got.
@@ -146,7 +153,8 @@ static void printThinkingLine(int32_t elapsed) {
         return;
     }
     // One line per root line, best first, each in the format of the single one.
-    for (int i = 0; i < rootLineCount; i++) {
+    const int count = linesToShow();
+    for (int i = 0; i < count; i++) {
         const RootLine &line = rootLines[i];
         printf("%2d %5d %6d %9lu  ", line.depth, line.score, elapsed / 10, nodes);
         if (engine.ponderMove) {
@@ -238,6 +246,7 @@ const ThinkProtocol *thinkProtocol = &XBOARD_THINKING;
 
 // The iteration reports, called in the main search thread with its records.
 static void gameIterationDone(int32_t elapsed) {
+    if (skillPlan.active) noteSkillLines(rootLines, rootLineCount);
     std::lock_guard<std::recursive_mutex> g(outputLock);
     if (engine.postThinking) thinkProtocol->iterationDone(elapsed);
 }
@@ -280,6 +289,15 @@ static int32_t runSearch(int depthLimit, bool analysing) {
     if (exclusionsApply) job.excluded = searchExclusions;
     excludeTableLosses(job.excluded);
     linesOfSearch = multiPvLines;
+    const uint64_t nodeLimit = stats.nodeLimit;
+    if (skillPlan.active) {
+        // The level's limits within the interface's own.
+        if (job.lines < skillPlan.lines) job.lines = skillPlan.lines;
+        if (job.depthLimit > skillPlan.depthLimit) job.depthLimit = skillPlan.depthLimit;
+        if (!stats.nodeLimit || stats.nodeLimit > skillPlan.nodeLimit) stats.nodeLimit = skillPlan.nodeLimit;
+        const int available = searchableRootMoves(job.excluded);
+        forgetSkillLines(job.lines < available ? job.lines : available);
+    }
     searchThreadsRunning = true;
     noteReport();
     startSearch(job, wakeInputWait);
@@ -305,12 +323,36 @@ static int32_t runSearch(int depthLimit, bool analysing) {
         }
     }
     const int32_t elapsed = waitForSearch();
+    stats.nodeLimit = nodeLimit;
     searchThreadsRunning = false;
     applyPendingOptions();
     return elapsed;
 }
 
 bool searchInProgress() { return searchThreadsRunning; }
+
+// A weaker level plays one of the lines it searched: that line becomes the
+// principal variation, shown once more first if it is not the one shown
+// last, so that the move played, the expected reply and the last line
+// shown agree.
+static void playAtLevel(int32_t elapsed) {
+    const int count = skillLineCount();
+    if (count == 0) return;
+    const RootLine *lines = skillLines();
+    const int k = chooseSkillLine(lines, count, skillPlan.temperature, skillRandom());
+    const RootLine &chosen = lines[k];
+    if (pvLength[0] > 0 && pvTable[0][0] == chosen.pv[0]) return;
+    rootLines[0] = chosen;
+    for (int i = 0, j = 1; i < count; i++)
+        if (i != k) rootLines[j++] = lines[i];
+    rootLineCount = count;
+    memcpy(pvTable[0], chosen.pv, sizeof(Move) * size_t(chosen.length));
+    pvLength[0] = chosen.length;
+    stats.iteration = chosen.depth;
+    stats.iterationScores[chosen.depth] = chosen.score;
+    std::lock_guard<std::recursive_mutex> g(outputLock);
+    if (engine.postThinking) thinkProtocol->iterationDone(elapsed);
+}
 
 int think(ThinkMode mode) {
     const bool analysing = mode == THINK_ANALYSE;
@@ -330,6 +372,7 @@ int think(ThinkMode mode) {
     stats.rootMove = 0;
     finishedDepth = 0;
     rootPlyClock = pos.plyClock;
+    skillPlan = analysing || !levelsApply ? SkillPlan{} : planSkill(skillStrength(), skillRandom());
     if (analysing) {
         // No clock: only input or the search's own end stop it.
         stats.softLimit = stats.hardLimit = INT64_MAX;
@@ -411,6 +454,7 @@ int think(ThinkMode mode) {
         // Taken off the game while thinking: no move of its own in force mode.
         code = STEP_OK;
     } else {
+        if (skillPlan.active && !fromBook) playAtLevel(elapsed);
         code = thinkProtocol->moveChosen(depthLimit, elapsed);
     }
     searchRunning = 0;

@@ -494,7 +494,9 @@ static void cmdGo(char **t, int n) {
     const int32_t bookWas = engine.bookActive;
     const bool noBook = go.infinite || searchExclusions.count || searchMateMoves;
     if (noBook) engine.bookActive = 0;
+    levelsApply = !go.infinite && !searchMateMoves;
     think();
+    levelsApply = true;
     if (noBook) engine.bookActive = bookWas;
     engine.pondering = 0;
     includeAllRootMoves();

@@ -74,6 +74,10 @@ TEST(Commands, FeatureLineAndStatisticsRequest) {
                  "feature option=\"SyzygyProbeDepth -spin 1 1 100\"\n"
                  "feature option=\"Syzygy50MoveRule -check 1\"\n"
                  "feature option=\"SyzygyProbeLimit -spin 7 0 7\"\n";
+    block += "feature option=\"Skill Level -spin 20 0 20\"\n"
+             "feature option=\"UCI_LimitStrength -check 0\"\n"
+             "feature option=\"UCI_Elo -spin 2500 1350 2500\"\n"
+             "feature option=\"Random Seed -spin 0 0 2147483647\"\n";
     block += "feature done=1\n";
     // A build with endgame tables announces them first, in a line of their own.
     const std::string tables = TABLES_BUILT ? "feature egt=\"syzygy\"\n" : "";
