@@ -9,15 +9,13 @@
 namespace {
 
 // The rating scale onto strength: straight lines between measured points,
-// from matches at 40 moves in 10 seconds against an opponent rated on that
-// scale; below the first point strength 0, above the last full strength.
-// The levels rise about evenly to 15; above, the clock more than the level
-// holds the search back, and the rating rises little.
+// fitted to matches at 40 moves in 10 seconds against stockfish at its own
+// UCI_Elo (tools/calibrate_levels.sh); the last point is full strength.
 struct EloPoint {
     double elo;
     double strength;
 };
-constexpr EloPoint ELO_SCALE[] = {{860, 0}, {1820, 15}, {1920, FULL_STRENGTH}};
+constexpr EloPoint ELO_SCALE[] = {{800, 0}, {940, 5}, {1390, 10}, {1570, 15}, {1790, 18}, {2000, FULL_STRENGTH}};
 
 // Lines searched at every level below full: enough that a plausible second
 // choice is among them, few enough that each stays deep.
@@ -32,9 +30,9 @@ constexpr double LEVELS_PER_DOUBLING = 2.0;
 constexpr double DEPTH_AT_STRENGTH_0 = 1.0;
 constexpr double DEPTH_PER_LEVEL = 0.5;
 // Centipawns of score difference per factor e of a line's chance, at
-// strength 0 and just below full; in between by the square of the distance
-// from full strength, since the levels near the top are already held back
-// by the lines they search.
+// strength 0 and just below full; in between on a straight line, which
+// spreads the levels' ratings about evenly (a square law left levels 16-19
+// as strong as full).
 constexpr double TEMPERATURE_AT_STRENGTH_0 = 160;
 constexpr double TEMPERATURE_AT_FULL = 8;
 // Scores beyond this count as this: a mate is then an advantage like any
@@ -112,8 +110,8 @@ SkillPlan planSkill(double strength, SkillRandom &random) {
     plan.depthLimit = int(whole) + (random.uniform() < depth - whole ? 1 : 0);
     if (plan.depthLimit < 1) plan.depthLimit = 1;
     if (plan.depthLimit > MAX_ITERATION) plan.depthLimit = MAX_ITERATION;
-    const double weakness = (FULL_STRENGTH - plan.strength) / FULL_STRENGTH;
-    plan.temperature = TEMPERATURE_AT_FULL + (TEMPERATURE_AT_STRENGTH_0 - TEMPERATURE_AT_FULL) * weakness * weakness;
+    plan.temperature = TEMPERATURE_AT_STRENGTH_0 +
+                       (TEMPERATURE_AT_FULL - TEMPERATURE_AT_STRENGTH_0) * plan.strength / FULL_STRENGTH;
     return plan;
 }
 

@@ -15,7 +15,7 @@ constexpr int SKILL_LEVEL_MIN = 0;
 constexpr int SKILL_LEVEL_MAX = 20;
 constexpr double FULL_STRENGTH = 20.0;
 constexpr int SKILL_ELO_MIN = 1350;
-constexpr int SKILL_ELO_MAX = 2500;
+constexpr int SKILL_ELO_MAX = 2000;
 
 // The strength, 0.0 to FULL_STRENGTH, of a rating on the scale UCI_Elo
 // speaks of (clamped to SKILL_ELO_MIN..SKILL_ELO_MAX).

@@ -76,7 +76,7 @@ TEST(Commands, FeatureLineAndStatisticsRequest) {
                  "feature option=\"SyzygyProbeLimit -spin 7 0 7\"\n";
     block += "feature option=\"Skill Level -spin 20 0 20\"\n"
              "feature option=\"UCI_LimitStrength -check 0\"\n"
-             "feature option=\"UCI_Elo -spin 2500 1350 2500\"\n"
+             "feature option=\"UCI_Elo -spin 2000 1350 2000\"\n"
              "feature option=\"Random Seed -spin 0 0 2147483647\"\n";
     block += "feature done=1\n";
     // A build with endgame tables announces them first, in a line of their own.

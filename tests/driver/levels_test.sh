@@ -51,13 +51,13 @@ uci() { bash "$session" "$engine" 2>&1; }
 out=$(printf 'uci\nquit\n' | uci)
 for line in "option name Skill Level type spin default 20 min 0 max 20" \
     "option name UCI_LimitStrength type check default false" \
-    "option name UCI_Elo type spin default 2500 min 1350 max 2500" \
+    "option name UCI_Elo type spin default 2000 min 1350 max 2000" \
     "option name Random Seed type spin default 0 min 0 max 2147483647"; do
     grep -qxF "$line" <<<"$out" || fail "UCI does not offer: $line"
 done
 out=$(printf 'xboard\nprotover 2\nquit\n' | timeout 60 "$engine" 2>&1)
 for line in 'feature option="Skill Level -spin 20 0 20"' 'feature option="UCI_LimitStrength -check 0"' \
-    'feature option="UCI_Elo -spin 2500 1350 2500"' 'feature option="Random Seed -spin 0 0 2147483647"'; do
+    'feature option="UCI_Elo -spin 2000 1350 2000"' 'feature option="Random Seed -spin 0 0 2147483647"'; do
     grep -qxF "$line" <<<"$out" || fail "xboard is not offered: $line"
 done
 
@@ -67,7 +67,7 @@ depth_shown() { awk '/^info depth/ && / pv / { d = $3 } /^bestmove/ { print d; e
 position="position fen ${middlegames[0]}"
 
 # Each bad value: one line saying why, and the level in effect stays.
-bad_uci=("Skill Level|21" "Skill Level|-1" "Skill Level|five" "Skill Level|" "UCI_Elo|1349" "UCI_Elo|2501"
+bad_uci=("Skill Level|21" "Skill Level|-1" "Skill Level|five" "Skill Level|" "UCI_Elo|1349" "UCI_Elo|2001"
     "UCI_LimitStrength|yes" "Random Seed|-1" "Random Seed|2147483648")
 for start in 20 0; do
     for bad in "${bad_uci[@]}"; do
@@ -97,8 +97,8 @@ xb_depth() { # option lines -> the deepest thinking line before the move of "sd 
 }
 got=$(xb_depth $'option Skill Level=20\noption UCI_LimitStrength=1\noption UCI_Elo=1350')
 [ "${got:-9}" -lt 8 ] || fail "xboard at UCI_Elo 1350 over level 20: depth ${got:-none} shown, less than 8 expected"
-got=$(xb_depth $'option Skill Level=0\noption UCI_LimitStrength=1\noption UCI_Elo=2500')
-[ "$got" = 8 ] || fail "xboard at UCI_Elo 2500 over level 0: depth $got shown, 8 expected"
+got=$(xb_depth $'option Skill Level=0\noption UCI_LimitStrength=1\noption UCI_Elo=2000')
+[ "$got" = 8 ] || fail "xboard at UCI_Elo 2000 over level 0: depth $got shown, 8 expected"
 got=$(xb_depth $'option Skill Level=0\noption UCI_LimitStrength=1\noption UCI_LimitStrength=0')
 [ "$got" = 1 ] || fail "xboard at level 0, strength no longer limited: depth $got shown, 1 expected"
 
@@ -225,8 +225,8 @@ lines_of() {
 }
 default=$(lines_of "")
 [ -n "$default" ] || fail "no lines at full strength"
-[ "$(lines_of $'setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 2500')" = "$default" ] ||
-    fail "UCI_Elo 2500 searches otherwise than full strength"
+[ "$(lines_of $'setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 2000')" = "$default" ] ||
+    fail "UCI_Elo 2000 searches otherwise than full strength"
 [ "$(lines_of $'setoption name Skill Level value 3\nsetoption name Skill Level value 20')" = "$default" ] ||
     fail "level 20 set again searches otherwise than full strength"
 
