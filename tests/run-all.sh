@@ -53,6 +53,7 @@ check match-uci        timeout 600 bash tests/match/run.sh -u -e build/quorvane 
 check match-st         timeout 600 bash tests/match/run.sh -e build/quorvane -o build/match-st -s 1 -j 2 2
 check match-960        timeout 600 bash tests/match/run.sh -9 -O stockfish -e build/quorvane -o build/match-960 -t 40/10 -j 2 2
 check match-960-self   timeout 600 bash tests/match/run.sh -u -9 -O self -e build/quorvane -o build/match-960-self -t 40/10 -j 2 2
+check match-levels     timeout 600 bash tests/match/run.sh -u -n -O stockfish -x UCI_LimitStrength=true,UCI_Elo=1400 -X UCI_LimitStrength=true,UCI_Elo=1400 -e build/quorvane -o build/match-levels -t 40/10 -j 2 2
 check analysis         timeout 400 bash tests/analysis/run.sh -e build/quorvane -o build/analysis
 check pychess          timeout 400 bash tests/pychess/run.sh -e build/quorvane -o build/pychess 6
 check pychess-spy      timeout 400 bash tests/pychess/run.sh -s -e build/quorvane -o build/pychess-spy 6
