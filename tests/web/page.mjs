@@ -8,7 +8,9 @@
 // With cross-origin isolation the page keeps one engine per worker and
 // stops it with "stop"; without (plain), it starts an engine per search and
 // ends the worker to stop one: the same checks run on either.
-// Usage: node page.mjs BUILD_WEB_DIR OUTPUT_DIR [isolated|plain] [CHROMIUM]
+// The same checks run in chromium and in Firefox (over WebDriver BiDi).
+// Usage: node page.mjs BUILD_WEB_DIR OUTPUT_DIR [isolated|plain]
+//                      [chromium|firefox] [BROWSER_EXECUTABLE]
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -21,8 +23,9 @@ const require = createRequire(join(webDir, 'package.json'));
 const puppeteer = require('puppeteer-core');
 const { Chess } = require('chess.js');
 
-const [site = 'build-web', out = 'build-web/page-test', mode = 'isolated', chromium = '/usr/bin/chromium'] =
+const [site = 'build-web', out = 'build-web/page-test', mode = 'isolated', browserName = 'chromium', executable] =
   process.argv.slice(2);
+const firefox = browserName === 'firefox';
 mkdirSync(out, { recursive: true });
 const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 const WAIT = 60000; // generous: a loaded machine, and the engine thinks a second per move
@@ -62,13 +65,24 @@ const loads = (path) => served.filter((l) => l === `GET ${path}`).length;
 const engineThreads = /option name Threads type spin default 1 min 1 max (\d+)/.exec(
   spawnSync(process.execPath, [join(site, 'quorvane-node.js')], { input: 'uci\nquit\n', encoding: 'utf8' }).stdout);
 
-const browser = await puppeteer.launch({
-  executablePath: chromium,
+const browser = await puppeteer.launch(firefox ? {
+  browser: 'firefox',
+  executablePath: executable || '/usr/bin/firefox-esr',
+  headless: true,
+  // Firefox has no clipboard permissions to grant: this lets the test read
+  // back what the page copied without a paste prompt.
+  extraPrefsFirefox: { 'dom.events.testing.asyncClipboard': true },
+} : {
+  executablePath: executable || '/usr/bin/chromium',
   headless: true,
   args: ['--no-sandbox', '--disable-dev-shm-usage', '--no-first-run'],
 });
 const outside = [];
 const consoleErrors = [];
+// The address of a request the test makes to see it refused; the browser's
+// own error about it is no fault of the page (Firefox may log it after the
+// request has been answered).
+const probe = 'http://example.invalid/x.js';
 
 async function open(query = '') {
   const page = await browser.newPage();
@@ -84,9 +98,13 @@ async function open(query = '') {
     }
   });
   page.on('console', (m) => {
-    if (m.type() === 'error') consoleErrors.push(`${query || '/'}: ${m.text()}`);
+    if (m.type() !== 'error') return;
+    const at = m.location()?.url || '';
+    if (!m.text().includes(probe) && at !== probe) consoleErrors.push(`${query || '/'}: ${m.text()}${at ? ` (${at})` : ''}`);
   });
-  page.on('pageerror', (e) => consoleErrors.push(`${query || '/'}: ${e.message}`));
+  page.on('pageerror', (e) => {
+    if (!e.message.includes(probe)) consoleErrors.push(`${query || '/'}: ${e.message}`);
+  });
   const started = Date.now();
   await page.goto(base + query, { waitUntil: 'load' });
   await page.waitForSelector('body[data-engine="ready"]', { timeout: WAIT });
@@ -196,8 +214,10 @@ try {
   await shot(page, 'game.png');
 
   // The FEN copied is the position of the move list.
-  const context = browser.defaultBrowserContext();
-  await context.overridePermissions(base, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  if (!firefox) {
+    const context = browser.defaultBrowserContext();
+    await context.overridePermissions(base, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  }
   await page.click('#copy-fen');
   await page.waitForFunction(() => /copied/.test(document.getElementById('message').textContent), { timeout: WAIT });
   const fen = await page.evaluate(() => navigator.clipboard.readText());
@@ -217,12 +237,10 @@ try {
   }
 
   // A request that leaves localhost is refused (and counted, then forgiven).
-  const probe = 'http://example.invalid/x.js';
   const fetched = await page.evaluate((u) => fetch(u).then(() => 'loaded', () => 'refused'), probe);
   if (fetched !== 'refused' || !outside.includes(probe)) fail(`a request to ${probe}: ${fetched}`);
   else ok('a request leaving localhost is refused');
   outside.splice(outside.indexOf(probe), 1);
-  consoleErrors.length = 0; // the refused probe logs its own error
   await page.close();
 
   // Analysis: White a queen up, Black to move; the score is White's, so
@@ -246,13 +264,16 @@ try {
     fail(`no analysis to depth 6: "${await text(page, '#analysis-box')}"`);
   }
   await shot(page, 'analysis.png');
-  // It follows the position: after Black's move the best line is White's.
+  // It follows the position: after Black's move the best line is White's,
+  // and Black's again once the engine has replied (which may come before a
+  // slow machine has shown White's line).
   await click(page, 'e8', 'f7');
   await page.waitForFunction(() => /1\.\.\. Kf7/.test(document.getElementById('moves').textContent), { timeout: WAIT });
   try {
     await page.waitForFunction(() => {
       const li = document.querySelector('#analysis-lines li .pv');
-      return li && /^2\. /.test(li.textContent);
+      const played = document.getElementById('moves').textContent.trim().split(/\s+/).length;
+      return li && (played === 2 ? /^2\. / : /^2\.\.\. /).test(li.textContent);
     }, { timeout: WAIT });
     ok(`after 1... Kf7 the analysis follows: ${await text(page, '#analysis-lines li .pv')}`);
   } catch (e) {
