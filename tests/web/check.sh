@@ -5,8 +5,8 @@
 # build, the protocol tests of both protocols over pipes, threads among
 # them); the page's engines, with threads and without, in a worker of
 # headless chromium (tests/web/engine-browser.mjs); then the page itself,
-# driven as a person would (tests/web/page.mjs), served with cross-origin
-# isolation (the engine with threads) and without.
+# driven as a person would (tests/web/page.mjs) in chromium and in Firefox,
+# served with cross-origin isolation (the engine with threads) and without.
 # Usage: check.sh [BUILD_DIR]
 #   BUILD_DIR: made by make web (build-web); the native build in build/ is
 #   the reference, and its transcript runner drives the node engine.
@@ -110,12 +110,15 @@ grep -E '^bench: ' "$logs/engine-browser.log"
 # The page's reading of info lines and its notation.
 protocol notation node tests/web/notation.mjs
 
-# The page, served with cross-origin isolation and without, its screenshots
-# in build-web/page-test and build-web/page-test-plain.
-protocol page timeout 900 node tests/web/page.mjs "$dir" "$dir/page-test" isolated
-grep -E '^ok: (page ready|first engine move)' "$logs/page.log"
-protocol page-plain timeout 900 node tests/web/page.mjs "$dir" "$dir/page-test-plain" plain
-grep -E '^ok: (page ready|first engine move)' "$logs/page-plain.log"
+# The page, served with cross-origin isolation and without, in each
+# browser; its screenshots in build-web/page-test, page-test-plain,
+# page-test-firefox and page-test-firefox-plain.
+for run in "page isolated chromium" "page-plain plain chromium" \
+    "page-firefox isolated firefox" "page-firefox-plain plain firefox"; do
+    read -r name mode browser <<<"$run"
+    protocol "$name" timeout 900 node tests/web/page.mjs "$dir" "$dir/${name/page/page-test}" "$mode" "$browser"
+    grep -E '^ok: (page ready|first engine move)' "$logs/$name.log"
+done
 
 if [ "$failures" -ne 0 ]; then
     echo "web: $failures failure(s)"

@@ -472,7 +472,7 @@ try {
 if (outside.length) fail(`requests that left localhost: ${outside.join(', ')}`);
 if (consoleErrors.length) fail(`errors in the console:\n${consoleErrors.join('\n')}`);
 if (failures) {
-  console.log(`page (${mode}): ${failures} failure(s)`);
+  console.log(`page (${mode}, ${browserName}): ${failures} failure(s)`);
   process.exit(1);
 }
-console.log(`page (${mode}): all checks passed`);
+console.log(`page (${mode}, ${browserName}): all checks passed`);
