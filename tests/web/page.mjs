@@ -1,14 +1,15 @@
-// The page in headless chromium, used as a person uses it: moves by click
-// and by drag, the legal moves shown, a promotion chosen, take back, the
-// engine's replies, the move list, the end of a game, Analysis on a position
-// whose score's sign is known, a bad and a good ?fen=, copying the FEN and
-// the PGN. Every request that leaves localhost is refused and counted, and
-// any error in the console fails the test. Screenshots go to the output
-// folder. The rules are checked with chess.js, not the page's own word.
-// With cross-origin isolation the page keeps one engine per worker and
-// stops it with "stop"; without (plain), it starts an engine per search and
-// ends the worker to stop one: the same checks run on either.
-// The same checks run in chromium and in Firefox (over WebDriver BiDi).
+// The page in headless chromium or Firefox (over WebDriver BiDi), used as
+// a person uses it: moves by click and by drag, the legal moves shown, a
+// promotion chosen, take back, the engine's replies (at a low level too,
+// when the engine has levels), the move list, the end of a game, Analysis
+// on a position whose score's sign is known, a bad and a good ?fen=,
+// copying the FEN and the PGN. Every request that leaves localhost is
+// refused and counted, and any error in the console fails the test.
+// Screenshots go to the output folder. The rules are checked with chess.js,
+// not the page's own word. With cross-origin isolation the page keeps one
+// engine per worker and stops it with "stop"; without (plain), it starts an
+// engine per search and ends the worker to stop one: the same checks run on
+// either.
 // Usage: node page.mjs BUILD_WEB_DIR OUTPUT_DIR [isolated|plain]
 //                      [chromium|firefox] [BROWSER_EXECUTABLE]
 import { spawn, spawnSync } from 'node:child_process';
@@ -61,21 +62,41 @@ const base = await new Promise((res, rej) => {
   server.once('exit', () => rej(new Error('the server ended')));
 });
 const loads = (path) => served.filter((l) => l === `GET ${path}`).length;
-// The thread counts the engine takes, by its own word under node.
-const engineThreads = /option name Threads type spin default 1 min 1 max (\d+)/.exec(
-  spawnSync(process.execPath, [join(site, 'quorvane-node.js')], { input: 'uci\nquit\n', encoding: 'utf8' }).stdout);
+// The engine's options, by its own word under node: the thread counts it
+// takes, and whether it has levels.
+const engineOptions = spawnSync(process.execPath, [join(site, 'quorvane-node.js')],
+  { input: 'uci\nquit\n', encoding: 'utf8' }).stdout;
+const engineThreads = /option name Threads type spin default 1 min 1 max (\d+)/.exec(engineOptions);
+const engineLevels = /^option name Skill Level type spin .*\bmin 0 max 20\b/m.test(engineOptions);
 
+// Besides the pages' requests refused one by one below, either browser
+// sends whatever else is not for localhost to a proxy that is not there
+// (the discard port of this machine), so that nothing of its own gets out
+// either.
+const nowhere = { host: '127.0.0.1', port: 9 };
 const browser = await puppeteer.launch(firefox ? {
   browser: 'firefox',
   executablePath: executable || '/usr/bin/firefox-esr',
   headless: true,
-  // Firefox has no clipboard permissions to grant: this lets the test read
-  // back what the page copied without a paste prompt.
-  extraPrefsFirefox: { 'dom.events.testing.asyncClipboard': true },
+  extraPrefsFirefox: {
+    // Firefox has no clipboard permissions to grant: this lets the test
+    // read back what the page copied without a paste prompt.
+    'dom.events.testing.asyncClipboard': true,
+    'network.proxy.type': 1,
+    'network.proxy.http': nowhere.host,
+    'network.proxy.http_port': nowhere.port,
+    'network.proxy.ssl': nowhere.host,
+    'network.proxy.ssl_port': nowhere.port,
+    'network.proxy.socks': nowhere.host,
+    'network.proxy.socks_port': nowhere.port,
+    'network.proxy.socks_remote_dns': true,
+    'network.proxy.no_proxies_on': 'localhost, 127.0.0.1',
+  },
 } : {
   executablePath: executable || '/usr/bin/chromium',
   headless: true,
-  args: ['--no-sandbox', '--disable-dev-shm-usage', '--no-first-run'],
+  // Chromium leaves localhost out of the proxy by itself.
+  args: ['--no-sandbox', '--disable-dev-shm-usage', '--no-first-run', `--proxy-server=${nowhere.host}:${nowhere.port}`],
 });
 const outside = [];
 const consoleErrors = [];
@@ -242,6 +263,21 @@ try {
   else ok('a request leaving localhost is refused');
   outside.splice(outside.indexOf(probe), 1);
   await page.close();
+
+  // A low level: the page asks for it, and the weakened engine still
+  // answers with a legal move.
+  if (engineLevels) {
+    page = await open();
+    if (await page.$eval('#level', (e) => e.disabled)) fail('the Level control is off, though the engine lists Skill Level');
+    await page.select('#level', '0');
+    await click(page, 'g1', 'f3');
+    moves = await waitMoves(page, /^1\. Nf3 \S+$/, 'at level 0 after Nf3');
+    if (moves && !playable(START, moves)) fail(`at level 0 the move list "${moves}" is not legal chess`);
+    else if (moves) ok(`at level 0 the engine replied: ${moves}`);
+    await page.close();
+  } else {
+    console.log('skip: the engine lists no Skill Level, so no game at a low level');
+  }
 
   // Analysis: White a queen up, Black to move; the score is White's, so
   // positive; the best line is legal SAN from the position.
