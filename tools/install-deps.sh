@@ -30,10 +30,10 @@ packages=(
     fairymax phalanx gnuchess stockfish xboard xvfb polyglot
     # The interfaces used as a person uses them: clicks and keys, screenshots.
     pychess chessx scid gnome-chess xdotool imagemagick
-    # The engine in a web page: emscripten, and chromium to load the page
-    # (its npm packages come with node's own npm: Debian's npm conflicts
-    # with the node of the machines, so it is not in this list).
-    emscripten chromium
+    # The engine in a web page: emscripten, and chromium and Firefox to load
+    # the page (its npm packages come with node's own npm: Debian's npm
+    # conflicts with the node of the machines, so it is not in this list).
+    emscripten chromium firefox-esr
 )
 
 native=$(dpkg --print-architecture)

@@ -68,7 +68,7 @@ run 0 --list
 all=$out
 for pkg in cmake make g++ googletest g++-multilib clang libfathom-dev libfathom-dev:i386 wine32:i386 \
     qemu-user stockfish fairymax phalanx gnuchess xboard xvfb polyglot pychess chessx scid gnome-chess \
-    emscripten chromium; do
+    emscripten chromium firefox-esr; do
     grep -qxF "$pkg" <<<"$all" || fail "the list lacks $pkg"
 done
 # Debian's npm conflicts with the machines' node; npm comes with node.

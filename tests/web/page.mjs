@@ -1,14 +1,17 @@
-// The page in headless chromium, used as a person uses it: moves by click
-// and by drag, the legal moves shown, a promotion chosen, take back, the
-// engine's replies, the move list, the end of a game, Analysis on a position
-// whose score's sign is known, a bad and a good ?fen=, copying the FEN and
-// the PGN. Every request that leaves localhost is refused and counted, and
-// any error in the console fails the test. Screenshots go to the output
-// folder. The rules are checked with chess.js, not the page's own word.
-// With cross-origin isolation the page keeps one engine per worker and
-// stops it with "stop"; without (plain), it starts an engine per search and
-// ends the worker to stop one: the same checks run on either.
-// Usage: node page.mjs BUILD_WEB_DIR OUTPUT_DIR [isolated|plain] [CHROMIUM]
+// The page in headless chromium or Firefox (over WebDriver BiDi), used as
+// a person uses it: moves by click and by drag, the legal moves shown, a
+// promotion chosen, take back, the engine's replies (at a low level too,
+// when the engine has levels), the move list, the end of a game, Analysis
+// on a position whose score's sign is known, a bad and a good ?fen=,
+// copying the FEN and the PGN. Every request that leaves localhost is
+// refused and counted, and any error in the console fails the test.
+// Screenshots go to the output folder. The rules are checked with chess.js,
+// not the page's own word. With cross-origin isolation the page keeps one
+// engine per worker and stops it with "stop"; without (plain), it starts an
+// engine per search and ends the worker to stop one: the same checks run on
+// either.
+// Usage: node page.mjs BUILD_WEB_DIR OUTPUT_DIR [isolated|plain]
+//                      [chromium|firefox] [BROWSER_EXECUTABLE]
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -21,8 +24,9 @@ const require = createRequire(join(webDir, 'package.json'));
 const puppeteer = require('puppeteer-core');
 const { Chess } = require('chess.js');
 
-const [site = 'build-web', out = 'build-web/page-test', mode = 'isolated', chromium = '/usr/bin/chromium'] =
+const [site = 'build-web', out = 'build-web/page-test', mode = 'isolated', browserName = 'chromium', executable] =
   process.argv.slice(2);
+const firefox = browserName === 'firefox';
 mkdirSync(out, { recursive: true });
 const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 const WAIT = 60000; // generous: a loaded machine, and the engine thinks a second per move
@@ -58,17 +62,48 @@ const base = await new Promise((res, rej) => {
   server.once('exit', () => rej(new Error('the server ended')));
 });
 const loads = (path) => served.filter((l) => l === `GET ${path}`).length;
-// The thread counts the engine takes, by its own word under node.
-const engineThreads = /option name Threads type spin default 1 min 1 max (\d+)/.exec(
-  spawnSync(process.execPath, [join(site, 'quorvane-node.js')], { input: 'uci\nquit\n', encoding: 'utf8' }).stdout);
+// The engine's options, by its own word under node: the thread counts it
+// takes, and whether it has levels.
+const engineOptions = spawnSync(process.execPath, [join(site, 'quorvane-node.js')],
+  { input: 'uci\nquit\n', encoding: 'utf8' }).stdout;
+const engineThreads = /option name Threads type spin default 1 min 1 max (\d+)/.exec(engineOptions);
+const engineLevels = /^option name Skill Level type spin .*\bmin 0 max 20\b/m.test(engineOptions);
 
-const browser = await puppeteer.launch({
-  executablePath: chromium,
+// Besides the pages' requests refused one by one below, either browser
+// sends whatever else is not for localhost to a proxy that is not there
+// (the discard port of this machine), so that nothing of its own gets out
+// either.
+const nowhere = { host: '127.0.0.1', port: 9 };
+const browser = await puppeteer.launch(firefox ? {
+  browser: 'firefox',
+  executablePath: executable || '/usr/bin/firefox-esr',
   headless: true,
-  args: ['--no-sandbox', '--disable-dev-shm-usage', '--no-first-run'],
+  extraPrefsFirefox: {
+    // Firefox has no clipboard permissions to grant: this lets the test
+    // read back what the page copied without a paste prompt.
+    'dom.events.testing.asyncClipboard': true,
+    'network.proxy.type': 1,
+    'network.proxy.http': nowhere.host,
+    'network.proxy.http_port': nowhere.port,
+    'network.proxy.ssl': nowhere.host,
+    'network.proxy.ssl_port': nowhere.port,
+    'network.proxy.socks': nowhere.host,
+    'network.proxy.socks_port': nowhere.port,
+    'network.proxy.socks_remote_dns': true,
+    'network.proxy.no_proxies_on': 'localhost, 127.0.0.1',
+  },
+} : {
+  executablePath: executable || '/usr/bin/chromium',
+  headless: true,
+  // Chromium leaves localhost out of the proxy by itself.
+  args: ['--no-sandbox', '--disable-dev-shm-usage', '--no-first-run', `--proxy-server=${nowhere.host}:${nowhere.port}`],
 });
 const outside = [];
 const consoleErrors = [];
+// The address of a request the test makes to see it refused; the browser's
+// own error about it is no fault of the page (Firefox may log it after the
+// request has been answered).
+const probe = 'http://example.invalid/x.js';
 
 async function open(query = '') {
   const page = await browser.newPage();
@@ -84,9 +119,13 @@ async function open(query = '') {
     }
   });
   page.on('console', (m) => {
-    if (m.type() === 'error') consoleErrors.push(`${query || '/'}: ${m.text()}`);
+    if (m.type() !== 'error') return;
+    const at = m.location()?.url || '';
+    if (!m.text().includes(probe) && at !== probe) consoleErrors.push(`${query || '/'}: ${m.text()}${at ? ` (${at})` : ''}`);
   });
-  page.on('pageerror', (e) => consoleErrors.push(`${query || '/'}: ${e.message}`));
+  page.on('pageerror', (e) => {
+    if (!e.message.includes(probe)) consoleErrors.push(`${query || '/'}: ${e.message}`);
+  });
   const started = Date.now();
   await page.goto(base + query, { waitUntil: 'load' });
   await page.waitForSelector('body[data-engine="ready"]', { timeout: WAIT });
@@ -196,8 +235,10 @@ try {
   await shot(page, 'game.png');
 
   // The FEN copied is the position of the move list.
-  const context = browser.defaultBrowserContext();
-  await context.overridePermissions(base, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  if (!firefox) {
+    const context = browser.defaultBrowserContext();
+    await context.overridePermissions(base, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  }
   await page.click('#copy-fen');
   await page.waitForFunction(() => /copied/.test(document.getElementById('message').textContent), { timeout: WAIT });
   const fen = await page.evaluate(() => navigator.clipboard.readText());
@@ -217,13 +258,26 @@ try {
   }
 
   // A request that leaves localhost is refused (and counted, then forgiven).
-  const probe = 'http://example.invalid/x.js';
   const fetched = await page.evaluate((u) => fetch(u).then(() => 'loaded', () => 'refused'), probe);
   if (fetched !== 'refused' || !outside.includes(probe)) fail(`a request to ${probe}: ${fetched}`);
   else ok('a request leaving localhost is refused');
   outside.splice(outside.indexOf(probe), 1);
-  consoleErrors.length = 0; // the refused probe logs its own error
   await page.close();
+
+  // A low level: the page asks for it, and the weakened engine still
+  // answers with a legal move.
+  if (engineLevels) {
+    page = await open();
+    if (await page.$eval('#level', (e) => e.disabled)) fail('the Level control is off, though the engine lists Skill Level');
+    await page.select('#level', '0');
+    await click(page, 'g1', 'f3');
+    moves = await waitMoves(page, /^1\. Nf3 \S+$/, 'at level 0 after Nf3');
+    if (moves && !playable(START, moves)) fail(`at level 0 the move list "${moves}" is not legal chess`);
+    else if (moves) ok(`at level 0 the engine replied: ${moves}`);
+    await page.close();
+  } else {
+    console.log('skip: the engine lists no Skill Level, so no game at a low level');
+  }
 
   // Analysis: White a queen up, Black to move; the score is White's, so
   // positive; the best line is legal SAN from the position.
@@ -246,13 +300,16 @@ try {
     fail(`no analysis to depth 6: "${await text(page, '#analysis-box')}"`);
   }
   await shot(page, 'analysis.png');
-  // It follows the position: after Black's move the best line is White's.
+  // It follows the position: after Black's move the best line is White's,
+  // and Black's again once the engine has replied (which may come before a
+  // slow machine has shown White's line).
   await click(page, 'e8', 'f7');
   await page.waitForFunction(() => /1\.\.\. Kf7/.test(document.getElementById('moves').textContent), { timeout: WAIT });
   try {
     await page.waitForFunction(() => {
       const li = document.querySelector('#analysis-lines li .pv');
-      return li && /^2\. /.test(li.textContent);
+      const played = document.getElementById('moves').textContent.trim().split(/\s+/).length;
+      return li && (played === 2 ? /^2\. / : /^2\.\.\. /).test(li.textContent);
     }, { timeout: WAIT });
     ok(`after 1... Kf7 the analysis follows: ${await text(page, '#analysis-lines li .pv')}`);
   } catch (e) {
@@ -451,7 +508,7 @@ try {
 if (outside.length) fail(`requests that left localhost: ${outside.join(', ')}`);
 if (consoleErrors.length) fail(`errors in the console:\n${consoleErrors.join('\n')}`);
 if (failures) {
-  console.log(`page (${mode}): ${failures} failure(s)`);
+  console.log(`page (${mode}, ${browserName}): ${failures} failure(s)`);
   process.exit(1);
 }
-console.log(`page (${mode}): all checks passed`);
+console.log(`page (${mode}, ${browserName}): all checks passed`);
