@@ -15,7 +15,7 @@ struct EloPoint {
     double elo;
     double strength;
 };
-constexpr EloPoint ELO_SCALE[] = {{800, 0}, {940, 5}, {1390, 10}, {1570, 15}, {1790, 18}, {2000, FULL_STRENGTH}};
+constexpr EloPoint ELO_SCALE[] = {{800, 0}, {935, 5}, {1330, 10}, {1560, 15}, {1860, 18}, {2000, FULL_STRENGTH}};
 
 // Lines searched at every level below full: enough that a plausible second
 // choice is among them, few enough that each stays deep.

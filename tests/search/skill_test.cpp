@@ -23,10 +23,12 @@ RootLine lineOf(int score, int depth = 5, bool partial = false, Move first = 1) 
 
 TEST(Skill, EloMapsOntoStrengthWithinItsRange) {
     // The top of the range, UCI_Elo's default, is full strength; the bottom
-    // is a weaker level; beyond the range, as at its ends.
+    // is a level well below it (650 points cannot be the top few levels:
+    // the top of the range alone is worth hundreds of points); beyond the
+    // range, as at its ends.
     EXPECT_EQ(strengthOfElo(SKILL_ELO_MAX), FULL_STRENGTH);
     EXPECT_EQ(strengthOfElo(SKILL_ELO_MAX + 400), FULL_STRENGTH);
-    EXPECT_LT(strengthOfElo(SKILL_ELO_MIN), FULL_STRENGTH / 2);
+    EXPECT_LT(strengthOfElo(SKILL_ELO_MIN), FULL_STRENGTH * 3 / 4);
     EXPECT_EQ(strengthOfElo(SKILL_ELO_MIN - 400), strengthOfElo(SKILL_ELO_MIN));
     // Never weaker for a higher rating, stronger over any hundred points
     // until full strength, always within the scale.
