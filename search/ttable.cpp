@@ -11,6 +11,7 @@
 #include "../platform/platform.h"
 #include "search.h"
 
+#if !QUORVANE_PRIMARY
 static_assert(sizeof(std::atomic<uint64_t>) == 8 && alignof(std::atomic<uint64_t>) == 8,
               "an entry is one aligned 64-bit word");
 
@@ -116,6 +117,9 @@ int hashFullPermille() {
     return int(used * 1000 / sample);
 }
 
+#endif
+
+SEARCH_COPY_BEGIN
 bool probeBound(HashKey key, int &score, bool &upper) {
     const HashTables t = hashTables;
     const uint64_t entry = t.scores[size_t(key) & t.scoreMask].load(std::memory_order_relaxed);
@@ -146,3 +150,4 @@ void storeBestMove(HashKey key, Move m) {
     const uint64_t entry = (key & ~MOVE_FIELD_MASK) | uint64_t(uint32_t(m) & MOVE_FIELD_MASK);
     t.moves[size_t(key) & t.moveMask].store(entry, std::memory_order_relaxed);
 }
+SEARCH_COPY_END
