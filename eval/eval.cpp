@@ -51,7 +51,7 @@ void initEvalTables() {
 #endif
 
 SEARCH_COPY_BEGIN
-THREAD_STATE uint64_t evalCache[1u << EVAL_CACHE_BITS];
+alignas(64) THREAD_STATE uint64_t evalCache[1u << EVAL_CACHE_BITS];
 
 // Pawn-structure terms, which depend on the pawns alone: per pawn its rank
 // bonus, the guard bonus for the pawns it protects and -8 for a blocked push
@@ -67,7 +67,7 @@ struct alignas(32) PawnEntry {
 
 static constexpr int PAWN_CACHE_BITS = 11;
 // Zero at load, which is the right entry for a board without pawns.
-static THREAD_STATE PawnEntry pawnCache[1 << PAWN_CACHE_BITS];
+alignas(64) static THREAD_STATE PawnEntry pawnCache[1 << PAWN_CACHE_BITS];
 
 static void fillPawnEntry(PawnEntry &e, Bitboard white, Bitboard black) {
     e.pawns[WHITE] = white;

@@ -1,10 +1,12 @@
 // Bit tables, position keys and the start-up order of every static table.
 #include "position.h"
 
+// Each from the start of a cache line, wherever the copy puts them: the
+// fields a move changes then fill two lines of the board, not three.
 SEARCH_COPY_BEGIN
-THREAD_STATE Position pos;
-THREAD_STATE MoveList moveList;
-THREAD_STATE int moveCount[MAX_PLY];
+alignas(64) THREAD_STATE Position pos;
+alignas(64) THREAD_STATE MoveList moveList;
+alignas(64) THREAD_STATE int moveCount[MAX_PLY];
 SEARCH_COPY_END
 
 #if !QUORVANE_PRIMARY

@@ -7,11 +7,12 @@
 #include "search.h"
 
 SEARCH_COPY_BEGIN
-THREAD_STATE SearchStats stats;
-THREAD_STATE Move pvTable[MAX_PLY][MAX_PLY];
-THREAD_STATE int pvLength[MAX_PLY];
-THREAD_STATE Move killers[128];
-THREAD_STATE int historyCounts[4096];
+// Each from the start of a cache line, wherever the copy puts them.
+alignas(64) THREAD_STATE SearchStats stats;
+alignas(64) THREAD_STATE Move pvTable[MAX_PLY][MAX_PLY];
+alignas(64) THREAD_STATE int pvLength[MAX_PLY];
+alignas(64) THREAD_STATE Move killers[128];
+alignas(64) THREAD_STATE int historyCounts[4096];
 
 SEARCH_COPY_END
 
