@@ -125,11 +125,38 @@ inline HashKey depthKeyOf(HashKey board, int flags, Colour side, int depth) {
 }
 SEARCH_COPY_BEGIN
 inline HashKey depthKey(Colour side, int depth) { return depthKeyOf(pos.boardKey, pos.stateFlags, side, depth); }
-// True when the entry matches; then score and upper are set.
-bool probeBound(HashKey key, int &score, bool &upper);
-void storeBound(HashKey key, int score, bool upper);
-Move probeBestMove(HashKey key);
-void storeBestMove(HashKey key, Move m);
+// True when the entry matches; then score and upper are set. Inline: the
+// search asks a few times per node, and a call costs it more than the probe.
+inline bool probeBound(HashKey key, int &score, bool &upper) {
+    const HashTables t = hashTables;
+    const uint64_t entry = t.scores[size_t(key) & t.scoreMask].load(std::memory_order_relaxed);
+    if ((entry ^ key) >> SCORE_KEY_SHIFT) return false;
+    score = int(entry & 0xFFFF) - 32768;
+    upper = (entry & UPPER_BOUND) != 0;
+    return true;
+}
+
+inline void storeBound(HashKey key, int score, bool upper) {
+    assert(score >= -32768 && score <= 32767);
+    const HashTables t = hashTables;
+    const uint64_t biased = uint16_t(score + 32768);
+    const uint64_t entry = (key >> SCORE_KEY_SHIFT << SCORE_KEY_SHIFT) | (upper ? UPPER_BOUND : 0) | biased;
+    t.scores[size_t(key) & t.scoreMask].store(entry, std::memory_order_relaxed);
+}
+
+inline Move probeBestMove(HashKey key) {
+    const HashTables t = hashTables;
+    const uint64_t entry = t.moves[size_t(key) & t.moveMask].load(std::memory_order_relaxed);
+    if ((entry ^ key) >> MOVE_KEY_SHIFT) return 0;
+    return Move(entry & MOVE_FIELD_MASK);
+}
+
+inline void storeBestMove(HashKey key, Move m) {
+    assert((uint32_t(m) >> MOVE_KEY_SHIFT) == 0);
+    const HashTables t = hashTables;
+    const uint64_t entry = (key & ~MOVE_FIELD_MASK) | uint64_t(uint32_t(m) & MOVE_FIELD_MASK);
+    t.moves[size_t(key) & t.moveMask].store(entry, std::memory_order_relaxed);
+}
 SEARCH_COPY_END
 // Starts loading the cache line of a table entry that is read soon.
 // The 32-bit build targets processors without SSE too, and so the compiler
