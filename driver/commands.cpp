@@ -462,5 +462,5 @@ int whileSearching(const char *line) {
 
 int changesPosition(const char *line) {
     const Command *c = findCommand(line);
-    return c && (c->run == cmdSetboard || c->run == cmdUndo);
+    return c && (c->run == cmdSetboard || c->run == cmdUndo || c->run == cmdNew || c->run == cmdVariant);
 }

@@ -91,7 +91,8 @@ bool engineOnMove();
 // Step code of a protocol line; STEP_REJECTED when it is no command.
 int executeCommand(char *line);
 // 1 for "setboard" and "undo", which must not change the board under a
-// running ponder search.
+// running ponder search, and for "new" and "variant", which change the
+// rules it reads (Chess960 castling and the table's move checks).
 int changesPosition(const char *line);
 // How a line that arrives while the engine searches is dealt with.
 enum {

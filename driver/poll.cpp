@@ -17,8 +17,9 @@ static void readPendingLine() {
 
 static int handlePonderingLine() {
     readPendingLine();
-    // "setboard" and "undo" would change the board under the ponder search:
-    // end it first, and let the main loop run the line on the real position.
+    // "setboard" and "undo" would change the board under the ponder search,
+    // "new" and "variant" its rules: end it first, and let the main loop run
+    // the line on the real position.
     if (changesPosition(engine.pendingLine)) {
         engine.pondering = 0;
         return 1;

@@ -8,15 +8,12 @@
 
 #include <cstring>
 
-int32_t knightSquareBonus[64];
-int32_t kingCentreBonus[64];
-THREAD_STATE uint64_t evalCache[1u << EVAL_CACHE_BITS];
 // Squares in each entry of the slider table's attack sections, so that the
 // mobility of a slider is read with its attacks rather than counted.
-static uint8_t lineCount[SECTION_XRAY];
+extern uint8_t lineCount[SECTION_XRAY];
 // By colour and square of the enemy king: the squares from which a pawn of
 // that colour attacks a square next to that king. For the 32-bit build.
-static Bitboard pawnPressing[2][64];
+extern Bitboard pawnPressing[2][64];
 
 // Weight of one (piece, square next to the enemy king) attack.
 constexpr int PRESSURE_UNIT = 16;
@@ -28,6 +25,12 @@ constexpr int LONE_MINOR_SCORE = -200;
 constexpr int ISOLATED_PAWN = 33;
 constexpr int PUSH_SQUARE = 8;
 constexpr int PROTECTED_PAWN = 4;
+
+#if !QUORVANE_PRIMARY
+int32_t knightSquareBonus[64];
+int32_t kingCentreBonus[64];
+uint8_t lineCount[SECTION_XRAY];
+Bitboard pawnPressing[2][64];
 
 void initEvalTables() {
     for (Square s = 0; s < 64; s++) {
@@ -45,6 +48,10 @@ void initEvalTables() {
     // Scores cached before the tables were filled would be wrong now.
     memset(evalCache, 0, sizeof evalCache);
 }
+#endif
+
+SEARCH_COPY_BEGIN
+alignas(64) THREAD_STATE uint64_t evalCache[1u << EVAL_CACHE_BITS];
 
 // Pawn-structure terms, which depend on the pawns alone: per pawn its rank
 // bonus, the guard bonus for the pawns it protects and -8 for a blocked push
@@ -60,7 +67,7 @@ struct alignas(32) PawnEntry {
 
 static constexpr int PAWN_CACHE_BITS = 11;
 // Zero at load, which is the right entry for a board without pawns.
-static THREAD_STATE PawnEntry pawnCache[1 << PAWN_CACHE_BITS];
+alignas(64) static THREAD_STATE PawnEntry pawnCache[1 << PAWN_CACHE_BITS];
 
 static void fillPawnEntry(PawnEntry &e, Bitboard white, Bitboard black) {
     e.pawns[WHITE] = white;
@@ -287,3 +294,4 @@ int evaluate(Colour c) {
     }
     return c == WHITE ? white : -white;
 }
+SEARCH_COPY_END

@@ -8,10 +8,12 @@ extern int32_t kingCentreBonus[64];
 
 // Fills knightSquareBonus and kingCentreBonus from the knight attack counts.
 void initEvalTables();
+SEARCH_COPY_BEGIN
 int evaluate(Colour c);
 // evaluate without the cache: the value computed afresh, never stored.
 int evaluateUncached(Colour c);
 int evaluateSide(Colour c, int &forceUnits);
+SEARCH_COPY_END
 
 // The evaluation reads only where the pieces stand, which the board key
 // covers, and one side's score is the other's negation: evaluate keeps one
@@ -22,5 +24,7 @@ int evaluateSide(Colour c, int &forceUnits);
 // enough to stay near the processor: a larger table, more often hit, costs
 // more in misses than it saves.
 constexpr int EVAL_CACHE_BITS = 14;
+SEARCH_COPY_BEGIN
 extern THREAD_STATE uint64_t evalCache[1u << EVAL_CACHE_BITS];
+SEARCH_COPY_END
 inline uint32_t evalCacheIndex(HashKey board) { return uint32_t(board) & ((1u << EVAL_CACHE_BITS) - 1); }

@@ -2,6 +2,8 @@
 // handful of table lookups on the current position.
 #include "movegen.h"
 
+SEARCH_COPY_BEGIN
+
 // The 32-bit build works the attackers out one half of the board at a time:
 // with the whole sets at once its few registers cannot hold all the terms
 // and it keeps storing and reloading them.
@@ -51,6 +53,9 @@ int isAttacked(Square s, Colour side) {
 }
 
 Bitboard pinnedAgainst(Square s, Colour c) { return pinnedAgainstInline(s, c); }
+SEARCH_COPY_END
+
+#if !QUORVANE_PRIMARY
 
 static constexpr SquareLines buildSquareLines() {
     SquareLines table{};
@@ -87,3 +92,4 @@ static constexpr SquareLines buildSquareLines() {
 }
 
 const SquareLines squareLines = buildSquareLines();
+#endif

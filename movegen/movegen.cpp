@@ -5,6 +5,8 @@
 // captures before quiet moves) because it decides every tie in the search.
 #include "movegen.h"
 
+SEARCH_COPY_BEGIN
+
 static inline Move baseWord(Square from, int kind, Colour side) {
     return from | (kind << 15) | (side << 18);
 }
@@ -318,3 +320,4 @@ int listEvasions(Bitboard checkers, Bitboard allowed, Colour side, Square king, 
     count = int(out - row);
     return 1;
 }
+SEARCH_COPY_END

@@ -3,6 +3,7 @@
 
 #include "../position/position.h"
 
+SEARCH_COPY_BEGIN
 // Pieces of the opponent of side (king excluded) that attack s.
 Bitboard attackersOf(Square s, Colour side);
 // 1 when any piece of the opponent of side, king included, attacks s.
@@ -10,6 +11,7 @@ int isAttacked(Square s, Colour side);
 // Pieces of the colour other than c that stand alone between s and a slider
 // of colour c moving along that line.
 Bitboard pinnedAgainst(Square s, Colour c);
+SEARCH_COPY_END
 // Whether a slider of this kind moves along a line of this kind.
 inline bool movesAlong(int kind, int line) {
     int mask = line == LINE_RANK ? 0x0A : line == LINE_FILE ? 0x12 : line == LINE_DIAG ? 0x21 : 0x41;
@@ -38,6 +40,7 @@ extern const SquareLines squareLines;
 // Common line of two different squares on one rank, file or diagonal.
 inline int lineKind(Square a, Square b) { return 4 << squareLines.number[a][b]; }
 
+SEARCH_COPY_BEGIN
 // attackersOf(king of c ^ 1, c ^ 1) on the board that c's move m has just
 // left, found from the move. The king was not in check before the move, and
 // the move filled only its destination and emptied only its origin: a
@@ -72,6 +75,8 @@ inline Bitboard checkersAfterMove(Colour c, Move m) {
     return result;
 }
 
+SEARCH_COPY_END
+
 // The rank and file through s, and its diagonals, s itself in them or not:
 // shifts of constant masks and the diagonal masks where 64-bit words are
 // native, else the table, one load of each half.
@@ -84,6 +89,7 @@ inline Bitboard bishopLines(Square s) {
     return squareLines.lines[s][1];
 }
 
+SEARCH_COPY_BEGIN
 // pinnedAgainst in place, for the evaluation, which asks for the pins of
 // both sides at every call. Sliders of c on a line through s of their kind,
 // whatever stands between: a pin is a lone piece of the other colour on the
@@ -103,6 +109,8 @@ inline Bitboard pinnedAgainstInline(Square s, Colour c) {
     }
     return result;
 }
+
+SEARCH_COPY_END
 
 // The FEN reader for play: readFen, also refusing a position whose side not
 // to move is in check. 1 when set, 0 when refused (old position kept).
@@ -131,6 +139,7 @@ void writeMove(Move m);
 // The same text into out (at least 8 bytes); returns its length.
 int moveText(Move m, char *out);
 
+SEARCH_COPY_BEGIN
 // Legal moves of side into moveList[ply]; nonzero when side is in check.
 int listMoves(Bitboard checkers, Colour side, int ply);
 int listEvasions(Bitboard checkers, Bitboard allowed, Colour side, Square king, Move *row, int &count);
@@ -207,6 +216,8 @@ inline Bitboard enPassantTarget(Square s, Colour side, Square king, Bitboard occ
     return squareBit[e];
 }
 Bitboard pinnedPawnCaptures(Square s, Colour side, int line);
+
+SEARCH_COPY_END
 
 // Leaf count of the legal move tree below the position, side to move, with
 // the last ply counted by the length of its move list.

@@ -3,6 +3,8 @@
 // pinned pawns, knights, bishops, rooks, queens, pinned sliders.
 #include "movegen.h"
 
+SEARCH_COPY_BEGIN
+
 // One copy per colour: the side's directions, ranks and table rows are
 // constants in each.
 template <Colour side> static int listTacticalMovesOf(Bitboard checkers, int ply) {
@@ -90,3 +92,4 @@ template <Colour side> static int listTacticalMovesOf(Bitboard checkers, int ply
 int listTacticalMoves(Bitboard checkers, Colour side, int ply) {
     return side == WHITE ? listTacticalMovesOf<WHITE>(checkers, ply) : listTacticalMovesOf<BLACK>(checkers, ply);
 }
+SEARCH_COPY_END

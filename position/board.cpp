@@ -1,13 +1,18 @@
 // Bit tables, position keys and the start-up order of every static table.
 #include "position.h"
 
+// Each from the start of a cache line, wherever the copy puts them: the
+// fields a move changes then fill two lines of the board, not three.
+SEARCH_COPY_BEGIN
+alignas(64) THREAD_STATE Position pos;
+alignas(64) THREAD_STATE MoveList moveList;
+alignas(64) THREAD_STATE int moveCount[MAX_PLY];
+SEARCH_COPY_END
+
+#if !QUORVANE_PRIMARY
 const char PIECE_LETTERS[9] = "*PNK.BRQ";
 const int PIECE_VALUE[8] = {0, 100, 290, 0, 100, 310, 500, 950};
 const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-THREAD_STATE Position pos;
-THREAD_STATE MoveList moveList;
-THREAD_STATE int moveCount[MAX_PLY];
 
 Bitboard squareBit[64];
 int8_t lowBitTable[65536];
@@ -102,6 +107,9 @@ void initTables() {
     buildPawnTables(BLACK);
 }
 
+#endif
+
+SEARCH_COPY_BEGIN
 bool positionIsConsistent() {
     const Position &p = pos;
     if (p.colourSets[WHITE] & p.colourSets[BLACK]) return false;
@@ -128,3 +136,4 @@ bool positionIsConsistent() {
     }
     return key == p.boardKey && material == p.materialBalance && (p.stateFlags & ~0x3FF) == 0;
 }
+SEARCH_COPY_END

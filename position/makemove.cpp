@@ -3,6 +3,8 @@
 // undoes it; the clocks, flags and material come back from the undo record.
 #include "position.h"
 
+SEARCH_COPY_BEGIN
+
 static inline void togglePiece(unsigned kind, unsigned c, unsigned s) {
     pos.kindSets[kind] ^= squareBit[s];
     pos.colourSets[c] ^= squareBit[s];
@@ -153,3 +155,4 @@ void takeBack() {
     pos.sideToMove ^= 1;
     unmakeMove(pos.sideToMove, m);
 }
+SEARCH_COPY_END

@@ -13,7 +13,26 @@
 // board, move lists, statistics and tables of its move order, with nothing
 // shared but the transposition table. The C form of thread storage takes no
 // dynamic initialiser, so every access is an offset from the thread pointer.
+//
+// That offset costs the hot paths a segment override at every access. The
+// main search thread, which alone decides the search, runs a second copy of
+// the search and what it calls (QUORVANE_MAIN_COPY, compiled from the same
+// sources with QUORVANE_PRIMARY set), whose state is plain globals in the
+// namespace primary. Between SEARCH_COPY_BEGIN and SEARCH_COPY_END stand
+// the state and the functions each copy has for itself; types and what all
+// threads share stay outside, once.
+#ifndef QUORVANE_PRIMARY
+#define QUORVANE_PRIMARY 0
+#endif
+#if QUORVANE_PRIMARY
+#define THREAD_STATE
+#define SEARCH_COPY_BEGIN namespace primary {
+#define SEARCH_COPY_END }
+#else
 #define THREAD_STATE __thread
+#define SEARCH_COPY_BEGIN
+#define SEARCH_COPY_END
+#endif
 
 typedef int Square;        // 8 * rank + file, a1 = 0, h8 = 63
 typedef uint64_t Bitboard; // bit n set: square n in the set
@@ -86,12 +105,14 @@ struct Position {
     HashKey keyHistory[MAX_GAME_PLY];
 };
 
-extern THREAD_STATE Position pos;
-
 // Legal move lists, one row per search ply.
 typedef Move MoveList[MAX_PLY][MAX_MOVES];
+
+SEARCH_COPY_BEGIN
+extern THREAD_STATE Position pos;
 extern THREAD_STATE MoveList moveList;
 extern THREAD_STATE int moveCount[MAX_PLY];
+SEARCH_COPY_END
 
 // Bit tables and keys.
 extern Bitboard squareBit[64];
@@ -281,6 +302,7 @@ int lineIndex(int line, Bitboard occ, Square s);
 // 3 second pieces (both directions).
 Bitboard lineRay(int line, Square s, int mode, Bitboard occ);
 
+SEARCH_COPY_BEGIN
 inline Bitboard occupancy() { return pos.colourSets[0] | pos.colourSets[1]; }
 
 // The key of a board with its flags and c to move, for the position as it
@@ -289,6 +311,7 @@ inline HashKey positionKeyOf(HashKey board, int flags, Colour c) {
     return board ^ keyTable[1024 + 2048 * c + flags];
 }
 inline HashKey positionKey(Colour c) { return positionKeyOf(pos.boardKey, pos.stateFlags, c); }
+SEARCH_COPY_END
 
 // Unsigned operands: the 64-bit build indexes without sign extensions.
 inline HashKey pieceKey(int kind, Colour c, Square s) {
@@ -304,6 +327,7 @@ void buildSliderSection(int line);
 void buildPawnTables(Colour c);
 
 // Make and unmake.
+SEARCH_COPY_BEGIN
 void applyMove(Colour c, Move m);
 void makeMove(Colour c, Move m);
 // boardKey and stateFlags that applyMove(c, m) would leave, without making
@@ -311,6 +335,7 @@ void makeMove(Colour c, Move m);
 HashKey boardKeyAfter(Colour c, Move m, int &flagsAfter);
 void unmakeMove(Colour c, Move m);
 void takeBack();
+SEARCH_COPY_END
 
 // FEN reader: 1 when set, 0 when refused (old position kept, its records
 // included). Malformed text and impossible material are refused here; legal,
@@ -335,6 +360,7 @@ int writeFen(char *out);
 // ply index: past the game's first position the walk meets only zeros (the
 // FEN reader clears the record), past index 0 it wraps to the game's own
 // earlier entries, and a count below 128 never comes round to this entry.
+SEARCH_COPY_BEGIN
 inline int drawCheck(HashKey key, int repeats) {
     const int clock = pos.plyClock;
     if (clock < (4 << 10)) {
@@ -354,6 +380,7 @@ inline int drawCheck(HashKey key, int repeats) {
 
 // Debug cross-check of the Position invariants (sets, kings, key, material).
 bool positionIsConsistent();
+SEARCH_COPY_END
 
 // The search's make and unmake: everything a move changes sits in the
 // Position's leading fields (sets, key, flags, clocks, material, kings), so
@@ -365,6 +392,7 @@ struct alignas(16) SavedBoard {
 };
 
 // What makeMove records before the move at the current ply index.
+SEARCH_COPY_BEGIN
 inline void writeUndoRecord(Move m) {
     if (!WIDE_WORDS) {
         // The same fields put together a half at a time, all of them in range
@@ -379,6 +407,8 @@ inline void writeUndoRecord(Move m) {
                                           (UndoRecord(pos.stateFlags) << 17) |
                                           (UndoRecord(pos.materialBalance + 0x4000) << 27) | (UndoRecord(m) << 42);
 }
+
+SEARCH_COPY_END
 
 // The 32-bit build has no wide registers for the copy, and a string move
 // instruction takes longer to start than these few words take to move one
@@ -402,6 +432,7 @@ inline void copyBoard(void *to, const void *from) {
     copyBytes<KINDS + SET * BISHOP, offsetof(Position, sideToMove)>(to, from);
 }
 
+SEARCH_COPY_BEGIN
 inline void makeMoveSaving(Colour c, Move m, SavedBoard &saved) {
     copyBoard(&saved, &pos);
     writeUndoRecord(m);
@@ -413,3 +444,4 @@ inline void restoreBoard(const SavedBoard &saved) {
     copyBoard(&pos, &saved);
     assert(positionIsConsistent());
 }
+SEARCH_COPY_END

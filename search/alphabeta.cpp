@@ -7,7 +7,11 @@
 #include "search.h"
 #include "tablebase.h"
 
+#if !QUORVANE_PRIMARY
 const int NULL_MOVE_STEPS[7] = {13, 43, 149, 519, 1809, 6311, 22027};
+#endif
+
+SEARCH_COPY_BEGIN
 
 
 static constexpr int MATE_SCORE = 32000;
@@ -376,3 +380,4 @@ Move legalPvMove(Colour c, int index) {
         if (moveList[0][i] == m) return m;
     return 0;
 }
+SEARCH_COPY_END

@@ -18,7 +18,8 @@
 static uint64_t microseconds() { return monotonicMicros(); }
 
 // The thinking step's own iterative deepening, to a fixed depth and with
-// no clock, in this thread. Returns the root score.
+// no clock, in this thread, on the copy of the search the main search
+// thread runs. Returns the root score.
 static int searchFresh(int depth) {
     resetSearchStats();
     stats.startTime = currentTimeMs();
@@ -26,7 +27,7 @@ static int searchFresh(int depth) {
     stats.hardLimit = INT64_MAX;
     searchControl.stop.store(false, std::memory_order_relaxed);
     searchControl.pondering.store(false, std::memory_order_relaxed);
-    iterateDeepening(IterationJob{depth, false, nullptr});
+    iterateDeepeningAsMain(IterationJob{depth, false, nullptr});
     return stats.iterationScores[stats.iteration < depth ? stats.iteration : depth];
 }
 

@@ -4,6 +4,8 @@
 // captures of a cheaper piece, never to order moves.
 #include "search.h"
 
+SEARCH_COPY_BEGIN
+
 // Longest possible sequence: 30 pieces besides the kings, plus the first capture.
 static constexpr int MAX_EXCHANGE = 32;
 
@@ -64,3 +66,4 @@ int staticExchange(Move m) {
         if (gain[k] > -gain[k - 1]) gain[k - 1] = -gain[k];
     return gain[0];
 }
+SEARCH_COPY_END

@@ -8,7 +8,11 @@
 
 // Ordering key by captured kind: the most valuable victim first, quiet
 // evasions (key 0) last.
+#if !QUORVANE_PRIMARY
 const int CAPTURE_ORDER[8] = {0, 9900001, 9900002, 0, 9900001, 9900002, 9900003, 9900004};
+#endif
+
+SEARCH_COPY_BEGIN
 
 static constexpr int NO_SCORE = -32000;
 static constexpr int MATE_SCORE = 32000;
@@ -77,3 +81,4 @@ int quiesce(Bitboard checkers, Colour side, int ply, int alpha, int beta) {
     // Nothing gave a score: not evaluated above and no move searched.
     return material + countedEvaluate(side);
 }
+SEARCH_COPY_END

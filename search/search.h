@@ -27,6 +27,7 @@ struct SearchStats {
     uint64_t nodeLimit;         // nodes + quiesceNodes that stop the search, 0 = none
 };
 
+SEARCH_COPY_BEGIN
 extern THREAD_STATE SearchStats stats;
 extern THREAD_STATE Move pvTable[MAX_PLY][MAX_PLY];
 extern THREAD_STATE int pvLength[MAX_PLY];
@@ -38,14 +39,17 @@ inline int countedEvaluate(Colour c) {
     stats.evalCount++;
     return evaluate(c);
 }
+SEARCH_COPY_END
 
 // Milliseconds of a monotonic clock: a change of the time of day never
 // stops a search early or lets it overrun.
 uint64_t currentTimeMs();
+SEARCH_COPY_BEGIN
 void resetSearchStats();
 // Empty hash tables, killers, history and principal variation: the next
 // search owes nothing to the ones before.
 void clearSearchState();
+SEARCH_COPY_END
 
 // ---- Transposition table ----
 // Two direct-mapped tables of single 64-bit words, indexed by the key's low
@@ -119,12 +123,41 @@ inline HashKey depthKeyOf(HashKey board, int flags, Colour side, int depth) {
     if (depth > MAX_KEY_DEPTH) depth = MAX_KEY_DEPTH;
     return board ^ keyTable[1024 + flags] ^ keyTable[2048 + 2 * depth + side];
 }
+SEARCH_COPY_BEGIN
 inline HashKey depthKey(Colour side, int depth) { return depthKeyOf(pos.boardKey, pos.stateFlags, side, depth); }
-// True when the entry matches; then score and upper are set.
-bool probeBound(HashKey key, int &score, bool &upper);
-void storeBound(HashKey key, int score, bool upper);
-Move probeBestMove(HashKey key);
-void storeBestMove(HashKey key, Move m);
+// True when the entry matches; then score and upper are set. Inline: the
+// search asks a few times per node, and a call costs it more than the probe.
+inline bool probeBound(HashKey key, int &score, bool &upper) {
+    const HashTables t = hashTables;
+    const uint64_t entry = t.scores[size_t(key) & t.scoreMask].load(std::memory_order_relaxed);
+    if ((entry ^ key) >> SCORE_KEY_SHIFT) return false;
+    score = int(entry & 0xFFFF) - 32768;
+    upper = (entry & UPPER_BOUND) != 0;
+    return true;
+}
+
+inline void storeBound(HashKey key, int score, bool upper) {
+    assert(score >= -32768 && score <= 32767);
+    const HashTables t = hashTables;
+    const uint64_t biased = uint16_t(score + 32768);
+    const uint64_t entry = (key >> SCORE_KEY_SHIFT << SCORE_KEY_SHIFT) | (upper ? UPPER_BOUND : 0) | biased;
+    t.scores[size_t(key) & t.scoreMask].store(entry, std::memory_order_relaxed);
+}
+
+inline Move probeBestMove(HashKey key) {
+    const HashTables t = hashTables;
+    const uint64_t entry = t.moves[size_t(key) & t.moveMask].load(std::memory_order_relaxed);
+    if ((entry ^ key) >> MOVE_KEY_SHIFT) return 0;
+    return Move(entry & MOVE_FIELD_MASK);
+}
+
+inline void storeBestMove(HashKey key, Move m) {
+    assert((uint32_t(m) >> MOVE_KEY_SHIFT) == 0);
+    const HashTables t = hashTables;
+    const uint64_t entry = (key & ~MOVE_FIELD_MASK) | uint64_t(uint32_t(m) & MOVE_FIELD_MASK);
+    t.moves[size_t(key) & t.moveMask].store(entry, std::memory_order_relaxed);
+}
+SEARCH_COPY_END
 // Starts loading the cache line of a table entry that is read soon.
 // The 32-bit build targets processors without SSE too, and so the compiler
 // drops the builtin there. Where the processor has SSE's prefetch, it is
@@ -157,14 +190,17 @@ __attribute__((always_inline)) inline void prefetchEntriesOf(HashKey scoreKey, H
     prefetchEntry(t.scores + (size_t(scoreKey) & t.scoreMask));
     prefetchEntry(t.moves + (size_t(moveKey) & t.moveMask));
 }
+SEARCH_COPY_BEGIN
 __attribute__((always_inline)) inline void prefetchEntries(Colour side, int depth) {
     prefetchEntriesOf(depthKey(side, depth), positionKey(side));
 }
+SEARCH_COPY_END
 
 // ---- Exchange evaluation and quiescence ----
 extern const int CAPTURE_ORDER[8];
 constexpr int ORDER_FLOOR = -9900000;
 
+SEARCH_COPY_BEGIN
 int staticExchange(Move m);
 // Whether staticExchange(m) < 0, for a capture of a cheaper piece that is
 // no promotion. A defender the exchange takes first, worth less than the
@@ -180,17 +216,20 @@ inline bool exchangeLoses(Move m) {
     return staticExchange(m) < 0;
 }
 int quiesce(Bitboard checkers, Colour side, int ply, int alpha, int beta);
+SEARCH_COPY_END
 
 // ---- Alpha-beta search ----
 constexpr int KILLER_KEY = 9900000;
 extern const int NULL_MOVE_STEPS[7];
 
+SEARCH_COPY_BEGIN
 // Principal-variation search of the position for side at ply; fails hard.
 int search(Bitboard checkers, Colour side, int depth, int ply, int alpha, int beta, int pvNode,
            int nullAllowed);
 // pvTable[0][index] when it is a legal move of c now, else 0. Lists the
 // moves at ply 0.
 Move legalPvMove(Colour c, int index);
+SEARCH_COPY_END
 
 // ---- Threads and the control of a running search ----
 // What the threads of a running search share besides the table: the stop
@@ -228,7 +267,9 @@ struct RootExclusions {
     int count;
     Move moves[MAX_MOVES];
 };
+SEARCH_COPY_BEGIN
 extern THREAD_STATE RootExclusions rootExclusions;
+SEARCH_COPY_END
 
 // One line of a search of several: the best line among the root moves that
 // the lines before it leave, as far as the iteration of depth got.
@@ -266,9 +307,11 @@ struct IterationJob {
     // Root moves never searched.
     RootExclusions excluded{};
 };
+SEARCH_COPY_BEGIN
 // Iterative deepening of the board as it stands, in the calling thread.
 // Returns the time the search took.
 int32_t iterateDeepening(const IterationJob &job);
+SEARCH_COPY_END
 
 // Search threads: the main one and its helpers, which search the same root
 // with varied depths, sharing the table, and stop with it. A build without
@@ -297,9 +340,11 @@ int32_t waitForSearch();
 void stopSearch();
 // Nodes of the helpers in the running or last search (0 with one thread).
 uint64_t helperNodes();
+SEARCH_COPY_BEGIN
 // The count of looks at the input that stopAtInputCheck refers to, and its restart.
 void resetInputChecks();
 uint32_t inputChecksSoFar();
+SEARCH_COPY_END
 
 // ---- Time manager ----
 // What the interface says of the time, in milliseconds, in the same terms
@@ -338,12 +383,14 @@ constexpr int64_t MOVE_OVERHEAD_MAX_MS = 5000;
 // read from the move lists it left: a list made at a ply shows a node
 // there, and one with moves its children one ply further. The search pays
 // nothing for it.
+SEARCH_COPY_BEGIN
 void forgetDepthReached();
 int depthReached();
 
 // Root moves of the side to move that the exclusions leave; moves, when
 // given, receives them.
 int searchableRootMoves(const RootExclusions &excluded, Move *moves = nullptr);
+SEARCH_COPY_END
 // Endgame-table hits of the running or last search.
 uint64_t tableHits();
 
@@ -356,3 +403,35 @@ constexpr int MAX_ITERATION = MAX_PLY - 1;
 // nodes X nps"; N is the engine's signature. Returns the exit status.
 constexpr int BENCH_DEFAULT_DEPTH = 8;
 int runBench(int depth);
+
+// ---- The main search thread's copy ----
+// What a search reads and leaves behind in its thread's records: the board,
+// statistics, principal variation, killers and history.
+struct ThreadRecords {
+    Position board;
+    SearchStats stats;
+    Move pvTable[MAX_PLY][MAX_PLY];
+    int pvLength[MAX_PLY];
+    Move killers[128];
+    int historyCounts[4096];
+};
+SEARCH_COPY_BEGIN
+// The calling copy's records to r (the board only when withBoard), and back.
+void saveRecords(ThreadRecords &r, bool withBoard);
+void loadRecords(const ThreadRecords &r);
+SEARCH_COPY_END
+// With threads the search of the main search thread runs on a copy of its
+// own (see THREAD_STATE); one thread at a time may run it.
+#define QUORVANE_MAIN_COPY QUORVANE_THREADS
+#if QUORVANE_MAIN_COPY
+namespace primary {
+void saveRecords(ThreadRecords &r, bool withBoard);
+void loadRecords(const ThreadRecords &r);
+int32_t iterateDeepening(const IterationJob &job);
+} // namespace primary
+#endif
+// The calling copy's records from the main search thread's copy.
+void takeMainRecords(const ThreadRecords &r);
+// iterateDeepening on the calling thread's records, run by the main search
+// thread's copy where the build has one: its records go there and come back.
+int32_t iterateDeepeningAsMain(const IterationJob &job);

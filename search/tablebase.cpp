@@ -20,11 +20,17 @@
 #include <filesystem>
 #endif
 
+#if QUORVANE_TABLES
+// The turns of the search threads' probes, one lock for every copy.
+extern std::mutex tablebaseProbeTurn;
+#endif
+
+#if !QUORVANE_PRIMARY
 TablebaseSettings tablebaseSettings = {1, true, PROBE_LIMIT_MAX};
 int tablebasePieces = 0;
 std::atomic<uint64_t> tablebaseHits{0};
 #if QUORVANE_TABLES
-static std::mutex probeTurn;
+std::mutex tablebaseProbeTurn;
 #endif
 
 // The root of the present search, when it is in the tables.
@@ -54,20 +60,29 @@ int filterRootByTables(Colour side) {
     return rootAllowedCount;
 }
 
+#endif
+
 #if !QUORVANE_TABLES
 
+#if !QUORVANE_PRIMARY
 void setTablebasePath(const char *path, TablebaseReport report) {
     if (!*path || strcmp(path, "<empty>") == 0) return;
     report(true, "endgame tables: this build has none (it was made without libfathom); path not used");
 }
 void refreshTablebaseLimit() {}
-bool probeTablebase(Colour, int, int, int &) { return false; }
 int tablebaseRootMoves(Colour, Move *, int &) {
     tablebaseHits = 0;
     return 0;
 }
+#endif
+
+SEARCH_COPY_BEGIN
+bool probeTablebase(Colour, int, int, int &) { return false; }
+SEARCH_COPY_END
 
 #else
+
+#if !QUORVANE_PRIMARY
 
 #ifdef _WIN32
 static constexpr char PATH_SEPARATOR = ';';
@@ -278,6 +293,9 @@ void setTablebasePath(const char *path, TablebaseReport report) {
     report(false, text);
 }
 
+#endif
+
+SEARCH_COPY_BEGIN
 // The position as the library takes it.
 struct TablePosition {
     uint64_t white, black, kings, queens, rooks, bishops, knights, pawns;
@@ -310,7 +328,7 @@ bool probeTablebase(Colour side, int depth, int ply, int &score) {
     const TablePosition t = tablePosition(side);
     // The library maps a table at its first probe without a lock of its own:
     // with several search threads the probes take turns.
-    std::unique_lock<std::mutex> turn(probeTurn, std::defer_lock);
+    std::unique_lock<std::mutex> turn(tablebaseProbeTurn, std::defer_lock);
     if (searchThreads() > 1) turn.lock();
     const unsigned wdl = tb_probe_wdl(t.white, t.black, t.kings, t.queens, t.rooks, t.bishops, t.knights, t.pawns,
                                       0, 0, t.ep, t.whiteToMove);
@@ -321,6 +339,9 @@ bool probeTablebase(Colour side, int depth, int ply, int &score) {
     return true;
 }
 
+SEARCH_COPY_END
+
+#if !QUORVANE_PRIMARY
 // Whether a position since the last capture or pawn move has occurred twice
 // in the game: then the ranking wants the shortest win, not any win.
 static bool repeatedSinceReset(Colour side) {
@@ -405,4 +426,5 @@ int tablebaseRootMoves(Colour side, Move *moves, int &score) {
     return count;
 }
 
+#endif
 #endif

@@ -47,10 +47,12 @@ void refreshTablebaseLimit();
 // library maps each table on its first probe and, as the system builds it,
 // takes no lock for that: searches on several threads must not meet a
 // table's first probe together.
+SEARCH_COPY_BEGIN
 bool probeTablebase(Colour side, int depth, int ply, int &score);
 inline bool tablebaseFits(int ply) {
     return tablebasePieces && ply > 0 && pos.plyClock < (1 << 10);
 }
+SEARCH_COPY_END
 
 // At the root, before the search: when the root is in the tables, the moves
 // that keep their best verdict (DTZ-ranked, so that a win is converted

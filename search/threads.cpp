@@ -16,6 +16,7 @@
 #include "search.h"
 #include "tablebase.h"
 
+#if !QUORVANE_PRIMARY
 SearchControl searchControl;
 
 // A search about to start: not stopped, no new limits, no progress yet.
@@ -31,12 +32,19 @@ static void resetSearchControl() {
     c.selDepth.store(0, std::memory_order_relaxed);
 }
 
-extern THREAD_STATE bool helperThread;
-void publishHelperNodes();
-void takeNewLimits();
-
 RootLine rootLines[MAX_ROOT_LINES];
 int rootLineCount;
+
+// No table helper counts yet: no table is probed.
+uint64_t tableHits() { return tablebaseHits.load(std::memory_order_relaxed); }
+
+// The iteration reports are the driver's, which reads its own copy's
+// records: the main search thread's copy hands them over first.
+void takeMainRecords(const ThreadRecords &r) { loadRecords(r); }
+#endif
+
+SEARCH_COPY_BEGIN
+void takeNewLimits();
 
 // Every list is made before it is read: a count no list leaves marks the
 // plies not reached.
@@ -66,9 +74,6 @@ int searchableRootMoves(const RootExclusions &excluded, Move *moves) {
     }
     return n;
 }
-
-// No table helper counts yet: no table is probed.
-uint64_t tableHits() { return tablebaseHits.load(std::memory_order_relaxed); }
 
 namespace {
 
@@ -130,6 +135,15 @@ int searchLines(const IterationJob &job, Bitboard checkers, int lines, RootLine 
     return cutShort ? 0 : done;
 }
 
+void reportIteration(const IterationJob &job, int32_t elapsed) {
+#if QUORVANE_PRIMARY
+    static ThreadRecords shown;
+    saveRecords(shown, true);
+    takeMainRecords(shown);
+#endif
+    job.iterationDone(elapsed);
+}
+
 } // namespace
 
 int32_t iterateDeepening(const IterationJob &job) {
@@ -188,7 +202,7 @@ int32_t iterateDeepening(const IterationJob &job) {
             const bool last = stats.iteration >= 32000 - lowest || stats.iteration >= 32000 + score ||
                               stats.iteration == job.depthLimit;
             if (last) searchControl.lastReport.store(true, std::memory_order_release);
-            if (job.iterationDone) job.iterationDone(elapsed);
+            if (job.iterationDone) reportIteration(job, elapsed);
             if (last) break;
             continue;
         }
@@ -199,7 +213,7 @@ int32_t iterateDeepening(const IterationJob &job) {
                            (stats.iteration >= 32000 - score ||
                             uint64_t(uint32_t(elapsed)) > (uint64_t(stats.softLimit) >> 1)));
         if (last) searchControl.lastReport.store(true, std::memory_order_release);
-        if (pvLength[0] > 0 && job.iterationDone) job.iterationDone(elapsed);
+        if (pvLength[0] > 0 && job.iterationDone) reportIteration(job, elapsed);
         if (last) break;
     }
     rootExclusions.count = 0;
@@ -207,6 +221,13 @@ int32_t iterateDeepening(const IterationJob &job) {
     return elapsed;
 }
 
+#if QUORVANE_PRIMARY
+// The main thread's copy is no helper.
+void publishHelperNodes() {}
+#endif
+SEARCH_COPY_END
+
+#if !QUORVANE_PRIMARY
 void updateSearchLimits(int64_t softLimit, int64_t hardLimit) {
     searchControl.softLimit.store(softLimit, std::memory_order_relaxed);
     searchControl.hardLimit.store(hardLimit, std::memory_order_relaxed);
@@ -214,36 +235,10 @@ void updateSearchLimits(int64_t softLimit, int64_t hardLimit) {
 }
 
 #if QUORVANE_THREADS
+extern THREAD_STATE bool helperThread;
+void publishHelperNodes();
+
 namespace {
-
-// What moves between the caller and the main search thread: everything the
-// search reads and leaves behind in its thread's records.
-struct ThreadRecords {
-    Position board;
-    SearchStats stats;
-    Move pvTable[MAX_PLY][MAX_PLY];
-    int pvLength[MAX_PLY];
-    Move killers[128];
-    int historyCounts[4096];
-};
-
-void saveRecords(ThreadRecords &r, bool withBoard) {
-    if (withBoard) memcpy(&r.board, &pos, sizeof pos);
-    r.stats = stats;
-    memcpy(r.pvTable, pvTable, sizeof pvTable);
-    memcpy(r.pvLength, pvLength, sizeof pvLength);
-    memcpy(r.killers, killers, sizeof killers);
-    memcpy(r.historyCounts, historyCounts, sizeof historyCounts);
-}
-
-void loadRecords(const ThreadRecords &r) {
-    memcpy(&pos, &r.board, sizeof pos);
-    stats = r.stats;
-    memcpy(pvTable, r.pvTable, sizeof pvTable);
-    memcpy(pvLength, r.pvLength, sizeof pvLength);
-    memcpy(killers, r.killers, sizeof killers);
-    memcpy(historyCounts, r.historyCounts, sizeof historyCounts);
-}
 
 // Element by element: the undefined-behaviour sanitizer takes the address
 // of a helper thread's own array, given to memset, for a null pointer.
@@ -342,11 +337,13 @@ void threadMain(int index, uint64_t seen) {
         ThreadRecords *records = p.records;
         g.unlock();
         if (index == 0) {
-            loadRecords(*records);
-            const int32_t elapsed = iterateDeepening(job);
+            // The caller's records go to the main thread's own copy of the
+            // search, whose state is plain globals, and come back from it.
+            primary::loadRecords(*records);
+            const int32_t elapsed = primary::iterateDeepening(job);
             // The helpers stop with the main thread.
             searchControl.stop.store(true, std::memory_order_relaxed);
-            saveRecords(*records, false);
+            primary::saveRecords(*records, false);
             g.lock();
             p.elapsed = elapsed;
         } else {
@@ -480,4 +477,5 @@ int32_t waitForSearch() {
 void stopSearch() { searchControl.stop.store(true, std::memory_order_relaxed); }
 
 uint64_t helperNodes() { return 0; }
+#endif
 #endif

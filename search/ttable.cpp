@@ -11,6 +11,7 @@
 #include "../platform/platform.h"
 #include "search.h"
 
+#if !QUORVANE_PRIMARY
 static_assert(sizeof(std::atomic<uint64_t>) == 8 && alignof(std::atomic<uint64_t>) == 8,
               "an entry is one aligned 64-bit word");
 
@@ -116,33 +117,4 @@ int hashFullPermille() {
     return int(used * 1000 / sample);
 }
 
-bool probeBound(HashKey key, int &score, bool &upper) {
-    const HashTables t = hashTables;
-    const uint64_t entry = t.scores[size_t(key) & t.scoreMask].load(std::memory_order_relaxed);
-    if ((entry ^ key) >> SCORE_KEY_SHIFT) return false;
-    score = int(entry & 0xFFFF) - 32768;
-    upper = (entry & UPPER_BOUND) != 0;
-    return true;
-}
-
-void storeBound(HashKey key, int score, bool upper) {
-    assert(score >= -32768 && score <= 32767);
-    const HashTables t = hashTables;
-    const uint64_t biased = uint16_t(score + 32768);
-    const uint64_t entry = (key >> SCORE_KEY_SHIFT << SCORE_KEY_SHIFT) | (upper ? UPPER_BOUND : 0) | biased;
-    t.scores[size_t(key) & t.scoreMask].store(entry, std::memory_order_relaxed);
-}
-
-Move probeBestMove(HashKey key) {
-    const HashTables t = hashTables;
-    const uint64_t entry = t.moves[size_t(key) & t.moveMask].load(std::memory_order_relaxed);
-    if ((entry ^ key) >> MOVE_KEY_SHIFT) return 0;
-    return Move(entry & MOVE_FIELD_MASK);
-}
-
-void storeBestMove(HashKey key, Move m) {
-    assert((uint32_t(m) >> MOVE_KEY_SHIFT) == 0);
-    const HashTables t = hashTables;
-    const uint64_t entry = (key & ~MOVE_FIELD_MASK) | uint64_t(uint32_t(m) & MOVE_FIELD_MASK);
-    t.moves[size_t(key) & t.moveMask].store(entry, std::memory_order_relaxed);
-}
+#endif

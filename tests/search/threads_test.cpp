@@ -1,6 +1,7 @@
 // The search threads: one thread searches exactly as the calling thread
-// would, and hands back the same records; several share the root and the
-// table and stop together; the count changes between searches.
+// would, and hands back the same records, which its iteration reports see
+// as the search goes; several share the root and the table and stop
+// together; the count changes between searches.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -74,6 +75,53 @@ TEST(SearchThreads, OneThreadSearchesAsTheCallerWould) {
     EXPECT_EQ(memcmp(there.killers, here.killers, sizeof here.killers), 0) << "the killers did not come back";
     EXPECT_EQ(memcmp(&before, &pos, sizeof pos), 0) << "the caller's board changed";
     EXPECT_EQ(helperNodes(), 0u);
+}
+
+// What each iteration's report saw, in the main search thread.
+struct Report {
+    int iteration;
+    uint64_t nodes;
+    int length;
+    Move first;
+    HashKey board;
+    bool legal;
+};
+Report reports[MAX_PLY];
+int reportCount;
+
+void noteIteration(int32_t) {
+    if (reportCount >= MAX_PLY) return;
+    Report &r = reports[reportCount++];
+    r.iteration = stats.iteration;
+    r.nodes = stats.nodes + stats.quiesceNodes;
+    r.length = pvLength[0];
+    r.first = pvTable[0][0];
+    r.board = positionKey(pos.sideToMove);
+    r.legal = legalHere(r.first);
+}
+
+// The reports run in the main search thread and read the records there:
+// those of the search as it goes, on the board of the root.
+TEST(SearchThreads, IterationReportsSeeTheSearchAsItGoes) {
+    setSearchThreads(1);
+    prepare(MIDDLEGAME);
+    const HashKey root = positionKey(pos.sideToMove);
+    reportCount = 0;
+    startSearch(IterationJob{7, false, noteIteration}, nullptr);
+    waitForSearch();
+    ASSERT_EQ(reportCount, 7);
+    for (int i = 0; i < reportCount; i++) {
+        const Report &r = reports[i];
+        EXPECT_EQ(r.iteration, i + 1);
+        if (i > 0) {
+            EXPECT_GT(r.nodes, reports[i - 1].nodes) << "iteration " << r.iteration;
+        }
+        EXPECT_GT(r.length, 0) << "iteration " << r.iteration;
+        EXPECT_EQ(r.board, root) << "iteration " << r.iteration;
+        EXPECT_TRUE(r.legal) << "iteration " << r.iteration;
+    }
+    EXPECT_EQ(reports[reportCount - 1].nodes, stats.nodes + stats.quiesceNodes);
+    EXPECT_EQ(reports[reportCount - 1].first, pvTable[0][0]);
 }
 
 TEST(SearchThreads, SeveralThreadsShareTheRootAndStopTogether) {
