@@ -4,7 +4,7 @@
 // at its index; keeping depths apart is the job of the key, not of the slot.
 // The searches of all threads share the tables: every entry is loaded and
 // stored whole with relaxed order. On x86-64 that is a plain move; on the
-// 32-bit build an x87 or SSE load of 8 bytes, never a locked instruction.
+// 32-bit builds (SSE2) one SSE move of 8 bytes, never a locked instruction.
 #include <cassert>
 #include <cstring>
 
