@@ -11,12 +11,14 @@ if(QUORVANE_THREADS)
   add_compile_options(-pthread)
   add_link_options(-pthread -Wno-pthreads-mem-growth)
   # main() on a thread of its own: the first thread stays free to start the
-  # others and to write their output. Workers that wait from the start: for
-  # node six (main, the input reader, four search threads), for a page three
-  # (one search thread: each worker loads the engine before the page can
-  # start); more start when asked for.
+  # others and to write their output. Workers that wait from the start, for
+  # node six (main, the input reader, four search threads). A page's engine
+  # has all the workers it may use from the start, as many as its worker
+  # asks for (Module.quorvanePoolSize: main, the input reader and the most
+  # search threads the page offers): a worker made while the engine runs
+  # may never start in some browsers.
   set(QUORVANE_ENGINE_THREADS -sPROXY_TO_PTHREAD -sPTHREAD_POOL_SIZE=6)
-  set(QUORVANE_WORKER_THREADS -sPROXY_TO_PTHREAD -sPTHREAD_POOL_SIZE=3)
+  set(QUORVANE_WORKER_THREADS -sPROXY_TO_PTHREAD "-sPTHREAD_POOL_SIZE=Module.quorvanePoolSize||3")
 endif()
 # Every program of the build is a node program, whole in one file (with
 # threads, beside the script of its workers).

@@ -1,5 +1,6 @@
-// The engine's Web Worker. The page posts {module, threads} first: the
-// compiled engine, and which of its two builds that is.
+// The engine's Web Worker. The page posts {module, threads, pool} first:
+// the compiled engine, which of its two builds that is, and for the one
+// with threads the workers it starts with (every one it may need).
 //
 // threads (a page with cross-origin isolation): the engine with threads,
 // started at once for the life of the worker. Its own threads are workers
@@ -51,7 +52,7 @@ self.onmessage = (event) => {
       self.postMessage({ ready: true });
       return;
     }
-    QuorvaneEngine(settings({})).then((engine) => {
+    QuorvaneEngine(settings({ quorvanePoolSize: message.pool || 3 })).then((engine) => {
       engine.callMain(message.args || []); // main runs on a thread of its own; this returns at once
       self.postMessage({ ring: engine._quorvaneInputRing(), buffer: engine.wasmMemory.buffer });
     }, failed);

@@ -6,8 +6,7 @@
 # them); the page's engines, with threads and without, in a worker of
 # headless chromium (tests/web/engine-browser.mjs); then the page itself,
 # driven as a person would (tests/web/page.mjs) in chromium and in Firefox,
-# served with cross-origin isolation (the engine with threads) and without
-# (Firefox with threads only with WEB_FIREFOX_THREADS=1).
+# served with cross-origin isolation (the engine with threads) and without.
 # Usage: check.sh [BUILD_DIR]
 #   BUILD_DIR: made by make web (build-web); the native build in build/ is
 #   the reference, and its transcript runner drives the node engine.
@@ -113,17 +112,8 @@ protocol notation node tests/web/notation.mjs
 
 # The page, served with cross-origin isolation and without, in chromium and
 # Firefox; its screenshots in build-web/page-test, page-test-plain,
-# page-test-firefox-plain (and page-test-firefox).
-runs=("page isolated chromium" "page-plain plain chromium" "page-firefox-plain plain firefox")
-# Firefox's engine with threads: on a busy machine its engine worker now and
-# then stops for good while it starts the workers of its threads (the page
-# then waits for an engine that never answers), so it runs only when asked
-# for, with WEB_FIREFOX_THREADS=1, until that is solved.
-if [ "${WEB_FIREFOX_THREADS:-0}" = 1 ]; then
-    runs+=("page-firefox isolated firefox")
-else
-    echo "skip: the page in Firefox with threads (WEB_FIREFOX_THREADS=1 runs it)"
-fi
+# page-test-firefox-plain and page-test-firefox.
+runs=("page isolated chromium" "page-plain plain chromium" "page-firefox-plain plain firefox" "page-firefox isolated firefox")
 for run in "${runs[@]}"; do
     read -r name mode browser <<<"$run"
     protocol "$name" timeout 900 node tests/web/page.mjs "$dir" "$dir/${name/page/page-test}" "$mode" "$browser"

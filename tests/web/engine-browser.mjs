@@ -63,7 +63,7 @@ const helpers = () => {
       Atomics.add(words, 3, 1);
       Atomics.notify(words, 3);
     };
-    worker.postMessage({ module, threads, args });
+    worker.postMessage({ module, threads, args, pool: 6 }); // main, the input reader, 4 search threads
     if (!threads && args) worker.postMessage({ input: '', args });
     if (threads && !args) while (!engine.ring) await new Promise((r) => setTimeout(r, 10));
     window.engine = engine;

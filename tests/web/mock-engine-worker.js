@@ -26,6 +26,8 @@ function answer(line) {
     say('option name MultiPV type spin default 1 min 1 max 5');
     say('option name Threads type spin default 1 min 1 max 64');
     say('uciok');
+  } else if (line === 'isready') {
+    say('readyok');
   } else if (line.startsWith('setoption name MultiPV value ')) {
     lines = Number(line.split(' ').pop());
   } else if (line.startsWith('position ')) {

@@ -131,7 +131,18 @@ async function open(query = '') {
   await page.waitForSelector('body[data-engine="ready"]', { timeout: WAIT });
   page.readyMs = Date.now() - started;
   page.started = started;
+  await keptThreads(page, 'at the start');
   return page;
+}
+
+// The page's watchdog hands a stalled engine with threads over to the one
+// without; that is no hang for the person, but for the engine with threads
+// it is a fault, which this test does not let pass.
+async function keptThreads(page, when) {
+  if (mode !== 'isolated') return;
+  if (await page.evaluate(() => document.body.dataset.engineFallback === 'yes')) {
+    fail(`${when}: the engine with threads stopped answering, and the page fell back to the one without`);
+  }
 }
 
 // The centre of a square on the board, for either orientation.
@@ -334,36 +345,40 @@ try {
 
   // The engine's threads. On an isolated page the engine with threads,
   // whose every thread is a worker that loads the script of the engine's
-  // workers: the Threads control goes up to the engine's maximum, and an
-  // analysis with 6 threads starts workers for them (the player's engine
-  // needs 3 - main, the input reader, one search thread - the analyst's 8).
-  // Elsewhere the engine without threads, and no control.
+  // workers, all of them at the start: main, the input reader and a search
+  // thread for each the Threads control offers (the hardware threads, at
+  // most 8, and not past the engine's maximum), for each of the page's two
+  // engines; an analysis with 6 threads (or the most offered) makes no
+  // worker more. Elsewhere the engine without threads, and no control.
   {
     const before = loads('/quorvane-worker.worker.js');
     page = await open();
     const row = !(await page.$eval('#threads-row', (e) => e.hidden));
     if (mode === 'isolated') {
-      const most = await page.$eval('#threads', (e) => e.max);
+      const most = Number(await page.$eval('#threads', (e) => e.max));
+      const cores = await page.evaluate(() => navigator.hardwareConcurrency);
+      const offered = Math.min(Math.max(1, Math.min(cores, 8)), engineThreads ? Number(engineThreads[1]) : 1);
+      const pool = 2 * (Math.max(1, Math.min(cores, 8)) + 2);
+      const threads = Math.min(6, most);
       if (!row) fail('no Threads control on an isolated page');
-      else if (!engineThreads || most !== engineThreads[1]) fail(`the Threads control goes to ${most}, the engine to ${engineThreads && engineThreads[1]}`);
+      else if (most !== offered) fail(`the Threads control goes to ${most}, not ${offered} (${cores} hardware threads, the engine's maximum ${engineThreads && engineThreads[1]})`);
       await page.click('#threads', { clickCount: 3 });
-      await page.keyboard.type('6');
+      await page.keyboard.type(String(threads));
       await page.click('#analysis');
       try {
         await page.waitForFunction(() => {
           const m = /depth (\d+)/.exec(document.getElementById('analysis-depth').textContent);
           return m && Number(m[1]) >= 8;
         }, { timeout: WAIT });
-        // The workers ask for their script as they are made, the search's
-        // helpers perhaps after the first iterations.
-        const until = Date.now() + 20000;
-        while (loads('/quorvane-worker.worker.js') - before < 11 && Date.now() < until) await new Promise((r) => setTimeout(r, 100));
+        // The search's helpers start perhaps after the first iterations.
+        await new Promise((r) => setTimeout(r, 2000));
         const workers = loads('/quorvane-worker.worker.js') - before;
-        if (workers < 11) fail(`an analysis with 6 threads: ${workers} engine workers loaded, not 3 + 8`);
-        else ok(`an analysis with 6 threads of at most ${most}: ${await text(page, '#analysis-depth')}, ${workers} engine workers`);
+        if (workers !== pool) fail(`an analysis with ${threads} threads: ${workers} engine workers loaded, not the ${pool} of the start`);
+        else ok(`an analysis with ${threads} threads of at most ${most}: ${await text(page, '#analysis-depth')}, ${workers} engine workers, all made at the start`);
       } catch (e) {
-        fail(`no analysis to depth 8 with 6 threads: "${await text(page, '#analysis-box')}"`);
+        fail(`no analysis to depth 8 with ${threads} threads: "${await text(page, '#analysis-box')}"`);
       }
+      await keptThreads(page, `an analysis with ${threads} threads`);
       await page.click('#analysis');
     } else {
       if (row) fail('a Threads control without cross-origin isolation');
@@ -374,6 +389,55 @@ try {
       }
     }
     await page.close();
+  }
+
+  // The watchdog: an engine with threads that never answers, as a worker
+  // blocked for good does, whether its worker never tells its input ring or
+  // tells it and then reads nothing. The page must not wait for ever: it
+  // ends the worker, and the engine without threads (the real one) plays,
+  // with a note; no Threads control then.
+  if (mode === 'isolated') {
+    for (const stall of ['silent', 'deaf']) {
+      const stalled = await browser.newPage();
+      await stalled.setViewport({ width: 1100, height: 700 });
+      await stalled.setRequestInterception(true);
+      stalled.on('request', (request) => {
+        const url = new URL(request.url());
+        if (url.pathname === '/engine-worker.js' && !url.search) {
+          request.respond({
+            contentType: 'text/javascript',
+            headers: { 'Cross-Origin-Embedder-Policy': 'require-corp', 'Cross-Origin-Resource-Policy': 'same-origin' },
+            body: `importScripts('engine-worker.js?real');
+const real = self.onmessage;
+self.onmessage = (e) => {
+  if (!(e.data.module && e.data.threads)) return real(e);
+  if (${JSON.stringify(stall)} === 'deaf') self.postMessage({ ring: 0, buffer: new SharedArrayBuffer(16 + (1 << 16)) });
+};`,
+          });
+        } else {
+          request.continue();
+        }
+      });
+      stalled.on('pageerror', (e) => consoleErrors.push(`stalled engine: ${e.message}`));
+      const started = Date.now();
+      await stalled.goto(base);
+      try {
+        await stalled.waitForSelector('body[data-engine="ready"]', { timeout: WAIT });
+        const note = await stalled.$eval('#message', (e) => (e.hidden ? '' : e.textContent));
+        const threadsHidden = await stalled.$eval('#threads-row', (e) => e.hidden);
+        if (!/did not answer/.test(note)) fail(`an engine with threads that is ${stall}: the note says "${note}"`);
+        if (!threadsHidden) fail(`an engine with threads that is ${stall}: the Threads control still shows`);
+        await click(stalled, 'e2', 'e4');
+        await stalled.waitForFunction(() => /^1\. e4 \S+$/.test(document.getElementById('moves').textContent.trim()),
+          { timeout: WAIT });
+        const reply = await text(stalled, '#moves');
+        if (!playable(START, reply)) fail(`after the fallback the move list "${reply}" is not legal chess`);
+        else ok(`an engine with threads that is ${stall}: ready after ${Date.now() - started} ms without threads ("${note}"), then ${reply}`);
+      } catch (e) {
+        fail(`an engine with threads that is ${stall}: the page waits, "${await text(stalled, '#status')}"`);
+      }
+      await stalled.close();
+    }
   }
 
   // A bad FEN: a clear message, the start position.
@@ -432,8 +496,10 @@ try {
     if (await page.$eval('#multipv', (e) => e.disabled)) fail('the Lines control is off for an engine with MultiPV');
     const threadsShown = !(await page.$eval('#threads-row', (e) => e.hidden));
     if (threadsShown !== (mode === 'isolated')) fail(`the Threads control ${threadsShown ? 'shows' : 'hides'} on the ${mode} server`);
+    // 3 threads, or the most the page offers on a smaller machine.
+    const mockThreads = threadsShown ? Math.min(3, Number(await page.$eval('#threads', (e) => e.max))) : 0;
     if (threadsShown) {
-      await page.$eval('#threads', (e) => { e.value = '3'; });
+      await page.$eval('#threads', (e, n) => { e.value = String(n); }, mockThreads);
     }
     await page.select('#multipv', '3');
     await page.click('#analysis');
@@ -453,7 +519,7 @@ try {
     }
     if (mode === 'isolated') {
       const before = failures;
-      if (!sent.includes('setoption name Threads value 3')) fail(`Threads 3 not sent: ${JSON.stringify(sent)}`);
+      if (!sent.includes(`setoption name Threads value ${mockThreads}`)) fail(`Threads ${mockThreads} not sent: ${JSON.stringify(sent)}`);
       if (!sent.includes('stop')) fail(`Analysis ended without "stop": ${JSON.stringify(sent)}`);
       // Two workers, each with one engine for its life.
       if (sent.filter((l) => l === 'uci').length !== 2) fail(`"uci" not once per worker: ${JSON.stringify(sent)}`);

@@ -10,8 +10,16 @@
 // every run starts an engine of its own that ends with its input, and
 // stop() ends the worker at once (a search there cannot hear a message) and
 // starts another.
+//
+// Watchdogs guard the engine with threads. Its worker must tell where its
+// input ring is within a few seconds (Firefox on a busy machine now and then
+// blocks a worker for good while it makes the workers of its threads): if
+// not, a fresh worker starts, a few times at most. At its start and at each
+// change of its thread count it is asked "isready", and if no "readyok"
+// comes in time, or no worker has started, its worker is ended and the
+// engine without threads takes over, the run in progress begun again there.
 
-let compiledModule = null;
+const compiled = new Map(); // url -> the compiled engine, once for every worker of the page
 const RING_BYTES = 1 << 16; // as platform/web.cpp has it
 
 // The WebAssembly of the engine that this page can run.
@@ -19,21 +27,40 @@ export function engineWasm(shared = globalThis.crossOriginIsolated === true) {
   return shared ? 'quorvane-worker.wasm' : 'quorvane-plain.wasm';
 }
 
-// The engine compiled once for every worker of the page.
-export async function compileEngine(url) {
-  if (!compiledModule) {
-    const response = await fetch(url);
-    if (!response.ok) throw new Error(`${url}: ${response.status}`);
-    compiledModule = await WebAssembly.compile(await response.arrayBuffer());
+export function compileEngine(url) {
+  if (!compiled.has(url)) {
+    const module = fetch(url).then(async (response) => {
+      if (!response.ok) throw new Error(`${url}: ${response.status}`);
+      return WebAssembly.compile(await response.arrayBuffer());
+    });
+    module.catch(() => compiled.delete(url));
+    compiled.set(url, module);
   }
-  return compiledModule;
+  return compiled.get(url);
 }
 
+export const READY_PATIENCE_MS = 15000;
+const START_PATIENCE_MS = 5000; // for the input ring, told some 0.2 s after the start
+const STARTS = 3; // workers tried for the engine with threads
+
+// The most search threads the page offers: the engine with threads starts
+// with a worker for each, and for its main thread and its input reader.
+export const MOST_THREADS = Math.max(1, Math.min(globalThis.navigator?.hardwareConcurrency || 1, 8));
+
 export class Engine {
-  constructor(workerUrl, module, { shared = globalThis.crossOriginIsolated === true } = {}) {
+  // fallback: an async function giving the compiled engine without threads,
+  // for the watchdog; onFallback(reason) is told when it has been taken.
+  constructor(workerUrl, module, { shared = globalThis.crossOriginIsolated === true, fallback = null,
+    onFallback = null, patience = READY_PATIENCE_MS } = {}) {
     this.workerUrl = workerUrl;
     this.module = module;
     this.shared = shared;
+    this.fallback = fallback;
+    this.onFallback = onFallback;
+    this.patience = patience;
+    this.threads = 1;         // the thread count last sent
+    this.starts = 0;          // workers started for the engine with threads
+    this.watchdog = null;     // the timer of an "isready" not yet answered
     this.options = new Map(); // name -> {type, rest} of the option lines of "uci"
     this.current = null;      // the run whose answer is awaited
     this.next = null;         // the run to start when the current one has ended
@@ -41,16 +68,97 @@ export class Engine {
   }
 
   startWorker() {
+    if (this.shared) {
+      this.starts++;
+      clearTimeout(this.startTimer);
+      this.startTimer = setTimeout(() => this.notStarted(), START_PATIENCE_MS);
+    }
     this.worker = new Worker(this.workerUrl);
     this.worker.onmessage = (event) => this.received(event.data);
     this.worker.onerror = (event) => {
       event.preventDefault();
       this.lost(event.message || 'engine worker failed');
     };
-    this.worker.postMessage({ module: this.module, threads: this.shared });
+    this.worker.postMessage({ module: this.module, threads: this.shared, pool: MOST_THREADS + 2 });
     this.spoken = false; // whether the engine has had "uci", its first line
     this.counters = null; // the engine's input ring, once its worker has told where
     this.backlog = [];
+  }
+
+  // The worker of the engine with threads did not start in time: another
+  // one, with the lines that were waiting for it; after the last, the
+  // engine without threads.
+  notStarted() {
+    if (!this.shared || this.counters) return;
+    if (this.starts >= STARTS) {
+      clearTimeout(this.watchdog);
+      this.stalled();
+      return;
+    }
+    this.worker.terminate();
+    const { spoken, backlog } = this;
+    this.startWorker();
+    this.spoken = spoken;
+    this.backlog = backlog;
+    if (this.watchdog) {
+      clearTimeout(this.watchdog);
+      this.watchdog = setTimeout(() => this.stalled(), this.patience);
+    }
+  }
+
+  // Lines for the engine with threads, with "isready" after its first line
+  // and after a change of its thread count, watched until "readyok".
+  guarded(lines) {
+    if (!this.shared) return lines;
+    const out = [];
+    let ask = !this.spoken;
+    for (const line of lines) {
+      out.push(line);
+      const m = /^setoption name Threads value (\d+)$/.exec(line);
+      if (m && Number(m[1]) !== this.threads) {
+        this.threads = Number(m[1]);
+        ask = true;
+      }
+    }
+    if (!ask) return out;
+    // Before the search, so that the answer is not held up by it.
+    const go = out.findIndex((l) => l.startsWith('go'));
+    out.splice(go < 0 ? out.length : go, 0, 'isready');
+    clearTimeout(this.watchdog);
+    this.watchdog = setTimeout(() => this.stalled(), this.patience);
+    return out;
+  }
+
+  // No "readyok" in time: the worker is ended, and the engine without
+  // threads begins the run again.
+  async stalled() {
+    this.watchdog = null;
+    clearTimeout(this.startTimer);
+    if (!this.shared) return;
+    this.worker.terminate();
+    this.worker = null;
+    const reason = 'the engine with threads did not answer';
+    let module = null;
+    try {
+      module = this.fallback && (await this.fallback());
+    } catch (e) {
+      module = null;
+    }
+    if (!module) {
+      this.shared = false;
+      this.finish({ error: reason });
+      return;
+    }
+    this.module = module;
+    this.shared = false;
+    this.startWorker();
+    if (this.onFallback) this.onFallback(reason);
+    const run = this.current;
+    if (run) {
+      run.lines = [];
+      if (run.stopped) this.finish({});
+      else this.begin(run);
+    }
   }
 
   // Lines into the engine's input ring (its layout in platform/web.cpp);
@@ -76,10 +184,15 @@ export class Engine {
 
   received(message) {
     if (message.ring !== undefined) {
+      clearTimeout(this.startTimer);
       this.counters = new Int32Array(message.buffer, message.ring, 4);
       this.bytes = new Uint8Array(message.buffer, message.ring + 16, RING_BYTES);
       this.flush();
       return;
+    }
+    if (message.line === 'readyok' && this.watchdog) {
+      clearTimeout(this.watchdog);
+      this.watchdog = null;
     }
     const run = this.current;
     if (run && message.line !== undefined) {
@@ -97,6 +210,8 @@ export class Engine {
   // The worker failed, or its lasting engine ended: a new worker for the
   // runs to come, and the current run ends with the error.
   lost(error) {
+    clearTimeout(this.watchdog);
+    this.watchdog = null;
     if (this.shared) {
       this.worker.terminate();
       this.startWorker();
@@ -122,8 +237,9 @@ export class Engine {
     // kind of worker every run is an engine's first.
     const send = this.spoken || run.send[0] === 'uci' ? run.send : ['uci', ...run.send];
     if (this.shared) {
+      const lines = this.guarded(send);
       this.spoken = true;
-      this.write(send);
+      this.write(lines);
     } else {
       this.worker.postMessage({ input: send.map((l) => l + '\n').join('') });
     }

@@ -4,7 +4,7 @@
 // and one for the analysis, so that neither waits for the other.
 import { Chessground } from 'chessground';
 import { Chess, validateFen, DEFAULT_POSITION } from 'chess.js';
-import { Engine, compileEngine, engineWasm, parseInfo } from './engine.js';
+import { Engine, MOST_THREADS, compileEngine, engineWasm, parseInfo } from './engine.js';
 import { moveText, scoreText, pvSan } from './notation.js';
 
 const $ = (id) => document.getElementById(id);
@@ -194,7 +194,7 @@ async function userMove(from, to) {
 // Threads exist only where memory can be shared, on a page with
 // cross-origin isolation, and only for an engine that offers them.
 function threadsOption(engine) {
-  if (!crossOriginIsolated || !engine.has('Threads')) return [];
+  if (!engine.shared || !engine.has('Threads')) return [];
   const count = Math.min(Number($('threads').max), Math.max(1, Number($('threads').value) || 1));
   return [`setoption name Threads value ${count}`];
 }
@@ -346,17 +346,29 @@ async function start() {
     setMessage(`The engine could not be loaded: ${e.message}`, 'error');
     return;
   }
-  player = new Engine('engine-worker.js', module);
-  analyst = new Engine('engine-worker.js', module);
+  // Should the engine with threads stop answering, the one without takes
+  // its place, for the rest of the page's life.
+  const watch = {
+    fallback: () => compileEngine(engineWasm(false)),
+    onFallback: () => {
+      $('threads-row').hidden = true;
+      document.body.dataset.engineFallback = 'yes';
+      setMessage('The engine with threads did not answer: it runs on one thread now.');
+    },
+  };
+  // One engine after the other: the workers of the second start once the
+  // first has answered.
+  player = new Engine('engine-worker.js', module, watch);
   const options = await player.readOptions();
+  analyst = new Engine('engine-worker.js', player.module, { ...watch, shared: player.shared });
   analyst.options = options;
   // Controls for what this engine offers; the rest stay off.
   $('level').disabled = !options.has('Skill Level');
   $('level-note').hidden = options.has('Skill Level');
   $('multipv').disabled = !options.has('MultiPV');
-  $('threads-row').hidden = !(crossOriginIsolated && options.has('Threads'));
+  $('threads-row').hidden = !(player.shared && options.has('Threads'));
   const most = options.has('Threads') && /\bmax (\d+)/.exec(options.get('Threads').rest);
-  if (most) $('threads').max = most[1];
+  $('threads').max = String(Math.min(MOST_THREADS, most ? Number(most[1]) : 1));
   $('threads').value = String(Math.min(4, navigator.hardwareConcurrency || 1, Number($('threads').max)));
   $('threads').onchange = () => state.analysing && analyse();
   document.body.dataset.engine = 'ready';
