@@ -231,6 +231,8 @@ try {
   await page.click('#takeback');
   moves = await waitMoves(page, /^1\. e4 \S+$/, 'after take back');
   if (moves) ok(`take back: ${moves}`);
+  // A piece still sliding back from the take back cannot be picked up.
+  await new Promise((r) => setTimeout(r, 400));
   await drag(page, 'd2', 'd4');
   moves = await waitMoves(page, /^1\. e4 \S+ 2\. d4 \S+$/, 'after d4 by drag');
   if (moves && !playable(START, moves)) fail(`the move list "${moves}" is not legal chess`);
