@@ -14,14 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 session="$here/../tools/uci_session.sh"
 cd "$work" || exit 1
 
-oracle=
-for candidate in stockfish /usr/games/stockfish; do
-    if command -v "$candidate" >/dev/null 2>&1; then
-        oracle=$(command -v "$candidate")
-        break
-    fi
-done
-[ -n "$oracle" ] || echo "note: no stockfish found; the legality checks by an independent engine are skipped"
+find_oracle "the legality checks"
 
 # Middle games after 15 to 19 plies of common openings, of every kind.
 middlegames=(

@@ -15,14 +15,7 @@ engine=$(readlink -f "$1")
 cd "$work" || exit 1
 WAIT=60
 
-oracle=
-for candidate in stockfish /usr/games/stockfish; do
-    if command -v "$candidate" >/dev/null 2>&1; then
-        oracle=$(command -v "$candidate")
-        break
-    fi
-done
-[ -n "$oracle" ] || echo "note: no stockfish found; the legality and mate checks by an independent engine are skipped"
+find_oracle "the legality and mate checks"
 
 # Runs the oracle on the commands given until a line matches the pattern
 # (grep -E), its output then in $work/oracle.out.

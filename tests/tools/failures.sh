@@ -17,3 +17,11 @@ finish() {
     fi
     echo "$1"
 }
+
+# find_oracle WHAT: Debian's stockfish, the independent engine of the
+# legality checks, in $oracle; empty, with a note that WHAT are skipped,
+# when it is not installed.
+find_oracle() {
+    oracle=$(PATH=$PATH:/usr/games command -v stockfish) || oracle=
+    [ -n "$oracle" ] || echo "note: no stockfish found; $1 by an independent engine are skipped"
+}
