@@ -50,22 +50,16 @@ for p in "${points[@]}"; do
 done
 mkdir -p "$out"
 
+. "$root/tests/tools/games.sh"
 # score W D L: the score, its interval and the Elo difference with its own.
 score() {
-    awk -v w="$1" -v d="$2" -v l="$3" 'BEGIN {
-        n = w + d + l
-        if (n == 0) { print "no scored games"; exit }
-        s = (w + d / 2) / n
-        var = (w * (1 - s) ^ 2 + d * (0.5 - s) ^ 2 + l * s ^ 2) / n
-        se = sqrt(var / n)
-        lo = s - 1.96 * se; hi = s + 1.96 * se
-        printf "%5.1f%% (%5.1f%% .. %5.1f%%)  Elo %s (%s .. %s)", 100 * s, 100 * lo, 100 * hi, elo(s), elo(lo), elo(hi)
-    }
-    function elo(x) {
-        if (x <= 0) return "-inf"
-        if (x >= 1) return "+inf"
-        return sprintf("%+.0f", -400 * log(1 / x - 1) / log(10))
-    }'
+    local points n s lo hi elo elo_lo elo_hi
+    read -r points n s lo hi elo elo_lo elo_hi < <(match_score "$1" "$2" "$3")
+    if [ "$points" = none ]; then
+        echo "no scored games"
+    else
+        printf '%5.1f%% (%5.1f%% .. %5.1f%%)  Elo %s (%s .. %s)' "$s" "$lo" "$hi" "$elo" "$elo_lo" "$elo_hi"
+    fi
 }
 
 dir_of() { echo "$out/point-${1//[:=]/-}"; }

@@ -65,6 +65,7 @@ tc_moves=${BASH_REMATCH[1]}
 tc_seconds=${BASH_REMATCH[2]}
 
 . "$root/tests/tools/display.sh"
+. "$root/tests/tools/games.sh"
 xboard=$(find_tool xboard xboard) || exit 1
 [ -x "$engine" ] || { echo "thread_match: engine $engine not found; build it first" >&2; exit 1; }
 engine=$(readlink -f "$engine")
@@ -226,18 +227,7 @@ judge() {
     for p in "${problems[@]}"; do echo "problem: $p"; done
 }
 
-pids=()
-for i in $(seq "$games"); do
-    while [ ${#pids[@]} -ge "$jobs" ]; do
-        wait -n "${pids[@]}"
-        still=()
-        for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && still+=("$p"); done
-        pids=("${still[@]}")
-    done
-    play_game "$i" &
-    pids+=($!)
-done
-wait "${pids[@]}"
+play_games "$games" "$jobs"
 
 wins=0 losses=0 draws=0 abnormal=0
 abnormal_list=()
@@ -269,22 +259,13 @@ cat "$out/games.txt"
     for line in "${abnormal_list[@]}"; do
         echo "  abnormal: $line"
     done
-    awk -v w="$wins" -v d="$draws" -v l="$losses" -v c="$cores" 'BEGIN {
-        n = w + d + l
-        if (n == 0) { print "no scored games"; exit }
-        s = (w + d / 2) / n
-        # Trinomial: the variance of one game score around the mean.
-        var = (w * (1 - s) ^ 2 + d * (0.5 - s) ^ 2 + l * s ^ 2) / n
-        se = sqrt(var / n)
-        lo = s - 1.96 * se; hi = s + 1.96 * se
-        printf "score of %d threads: %.1f/%d = %.1f%% (95%%: %.1f%% .. %.1f%%)\n", c, w + d / 2, n, 100 * s, 100 * lo, 100 * hi
-        printf "Elo difference: %s (95%%: %s .. %s)\n", elo(s), elo(lo), elo(hi)
-    }
-    function elo(x) {
-        if (x <= 0) return "-inf"
-        if (x >= 1) return "+inf"
-        return sprintf("%+.0f", -400 * log(1 / x - 1) / log(10))
-    }'
+    read -r points n score low high elo elo_low elo_high < <(match_score "$wins" "$draws" "$losses")
+    if [ "$points" = none ]; then
+        echo "no scored games"
+    else
+        echo "score of $cores threads: $points/$n = $score% (95%: $low% .. $high%)"
+        echo "Elo difference: $elo (95%: $elo_low .. $elo_high)"
+    fi
     echo "games saved in $out/match.pgn"
 } | tee "$out/results.txt"
 [ "$abnormal" -eq 0 ]

@@ -52,26 +52,8 @@ else
 fi
 chmod +x "$engine"
 
-# Perft to depth 4: the published count, and the divide of the native build.
-total=0
-while IFS= read -r line; do
-    fen=${line%% ;*}
-    expected=$(grep -o ';D4 [0-9]*' <<<"$line" | cut -d' ' -f2)
-    out=$(run quorvane-perft 4 "$fen")
-    [ "${out##*$'\n'}" = "$expected" ] || fail "perft 4 of $fen: ${out##*$'\n'}, published $expected"
-    [ "$out" = "$(build/quorvane-perft 4 "$fen")" ] || fail "perft 4 divide of $fen differs from the native build's"
-    total=$((total + ${out##*$'\n'}))
-done <tests/data/perft-standard.epd
-echo "perft: depth 4 on the standard positions, $total leaves"
-
-leaf=$(run quorvane-bench-eval 1000 | grep signature)
-[ "$leaf" = "$(build/quorvane-bench-eval 1000 | grep signature)" ] || fail "evaluation/quiescence signature: $leaf"
-# Every position's move, score and counts; the timings are dropped.
-counts() { sed -e '/^time: /d' -e 's/ [0-9]* nps$//'; }
-bench=$(run quorvane-bench 7)
-diff <(counts <<<"$bench") <(build/quorvane-bench 7 | counts) ||
-    fail "search signature differs from the native build's"
-echo "${bench##*$'\n'} (emulated)"
+. tests/tools/agreement.sh
+agrees_with_native emulated
 
 # Each protocol test into a log of its own in the build folder.
 protocol() {

@@ -96,6 +96,7 @@ if [ -n "$inc" ] && ! [[ $inc =~ ^[0-9]+(\.[0-9]+)?$ ]]; then
 fi
 
 . "$root/tests/tools/display.sh"
+. "$root/tests/tools/games.sh"
 xboard=$(find_tool xboard xboard) || exit 1
 case $opponent in
 fairymax)
@@ -192,20 +193,7 @@ $(ini_options "$opponent_options")"
     echo $? >"$dir/status"
 }
 
-# At most $jobs games at once; Xvfb is a child too, so wait on the games by
-# their process ids.
-pids=()
-for i in $(seq "$games"); do
-    while [ ${#pids[@]} -ge "$jobs" ]; do
-        wait -n "${pids[@]}"
-        still=()
-        for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && still+=("$p"); done
-        pids=("${still[@]}")
-    done
-    play_game "$i" &
-    pids+=($!)
-done
-wait "${pids[@]}"
+play_games "$games" "$jobs"
 
 wins=0 losses=0 draws=0 abnormal=0
 abnormal_list=()

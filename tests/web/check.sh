@@ -29,26 +29,8 @@ run() {
 engine=$dir/quorvane-node.js
 [ -x "$engine" ] || { echo "FAIL: no $engine (make web)"; exit 1; }
 
-# Perft to depth 4: the published count, and the divide of the native build.
-total=0
-while IFS= read -r line; do
-    fen=${line%% ;*}
-    expected=$(grep -o ';D4 [0-9]*' <<<"$line" | cut -d' ' -f2)
-    out=$(run quorvane-perft 4 "$fen")
-    [ "${out##*$'\n'}" = "$expected" ] || fail "perft 4 of $fen: ${out##*$'\n'}, published $expected"
-    [ "$out" = "$(build/quorvane-perft 4 "$fen")" ] || fail "perft 4 divide of $fen differs from the native build's"
-    total=$((total + ${out##*$'\n'}))
-done <tests/data/perft-standard.epd
-echo "perft: depth 4 on the standard positions, $total leaves"
-
-leaf=$(run quorvane-bench-eval 1000 | grep signature)
-[ "$leaf" = "$(build/quorvane-bench-eval 1000 | grep signature)" ] || fail "evaluation/quiescence signature: $leaf"
-# Every position's move, score and counts; the timings are dropped.
-counts() { sed -e '/^time: /d' -e 's/ [0-9]* nps$//'; }
-bench=$(run quorvane-bench 7)
-diff <(counts <<<"$bench") <(build/quorvane-bench 7 | counts) ||
-    fail "search signature differs from the native build's"
-echo "${bench##*$'\n'} (node)"
+. tests/tools/agreement.sh
+agrees_with_native node
 # The engine's own bench command gives the signature too.
 sig=$("$engine" bench 8 | tail -n 1)
 [[ "$sig" == "bench: 9372136 nodes "* ]] || fail "quorvane-node.js bench 8: $sig, not 9372136 nodes"
