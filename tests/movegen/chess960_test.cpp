@@ -4,43 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "movegen/movegen.h"
+#include "tests/movegen/epd.h"
 #include "tests/reference.h"
 
 namespace {
 using reference::sq;
 
-struct EpdCase {
-    std::string fen;
-    std::vector<uint64_t> counts; // counts[d - 1] at depth d
-};
-
 // The counts of Debian's stockfish, made by make-perft-chess960.py.
-std::vector<EpdCase> readOracleCounts() {
-    std::vector<EpdCase> cases;
-    std::ifstream in(std::string(QUORVANE_TEST_DATA) + "/perft-chess960.epd");
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t cut = line.find(" ;");
-        if (line.empty() || line[0] == '#' || cut == std::string::npos) continue;
-        EpdCase c{line.substr(0, cut), {}};
-        std::istringstream rest(line.substr(cut));
-        std::string field;
-        while (std::getline(rest, field, ';')) {
-            unsigned depth;
-            unsigned long long n;
-            if (sscanf(field.c_str(), " D%u %llu", &depth, &n) == 2) c.counts.push_back(n);
-        }
-        cases.push_back(c);
-    }
-    return cases;
-}
+std::vector<EpdCase> readOracleCounts() { return readEpd(std::string(QUORVANE_TEST_DATA) + "/perft-chess960.epd"); }
 
 #ifdef NDEBUG
 constexpr uint64_t LEAF_BUDGET = 3000000;

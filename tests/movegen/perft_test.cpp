@@ -3,40 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "movegen/movegen.h"
+#include "tests/movegen/epd.h"
 #include "tests/reference.h"
 
 namespace {
-
-struct EpdCase {
-    std::string fen;
-    std::vector<uint64_t> counts; // counts[d - 1] at depth d
-};
-
-std::vector<EpdCase> readEpd(const std::string &path) {
-    std::vector<EpdCase> cases;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t cut = line.find(" ;");
-        if (cut == std::string::npos) continue;
-        EpdCase c{line.substr(0, cut), {}};
-        std::istringstream rest(line.substr(cut));
-        std::string field;
-        while (std::getline(rest, field, ';')) {
-            unsigned depth;
-            unsigned long long n;
-            if (sscanf(field.c_str(), " D%u %llu", &depth, &n) == 2) c.counts.push_back(n);
-        }
-        cases.push_back(c);
-    }
-    return cases;
-}
 
 #ifdef NDEBUG
 constexpr uint64_t LEAF_BUDGET = 5000000;
