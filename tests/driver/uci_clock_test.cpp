@@ -7,20 +7,11 @@
 #include <string>
 
 #include "game_setup.h"
+#include "tests/search/clock_of.h"
 
 using namespace game_setup;
 
 namespace {
-
-TimeControl clockOf(int64_t clock, int64_t increment, int32_t movesToGo, int64_t overhead) {
-    TimeControl tc = {};
-    tc.hasClock = true;
-    tc.clockMs = clock;
-    tc.incrementMs = increment;
-    tc.movesToGo = movesToGo;
-    tc.moveOverheadMs = overhead;
-    return tc;
-}
 
 TimeControl moveTimeOf(int64_t moveTime, int64_t overhead) {
     TimeControl tc = {};

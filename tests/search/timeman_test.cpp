@@ -10,21 +10,13 @@
 #include <string>
 
 #include "search/search.h"
+#include "tests/search/clock_of.h"
 
 namespace {
 
 constexpr int64_t NONE = INT64_MAX;
 constexpr int64_t OVERHEAD = MOVE_OVERHEAD_DEFAULT_MS;
 
-TimeControl clockOf(int64_t clock, int64_t increment = 0, int32_t movesToGo = 0, int64_t overhead = OVERHEAD) {
-    TimeControl tc = {};
-    tc.hasClock = true;
-    tc.clockMs = clock;
-    tc.incrementMs = increment;
-    tc.movesToGo = movesToGo;
-    tc.moveOverheadMs = overhead;
-    return tc;
-}
 
 TimeControl levelOf(int64_t clock, int32_t movesPerControl, int32_t movesPlayed, int64_t overhead = OVERHEAD) {
     TimeControl tc = clockOf(clock, 0, 0, overhead);
